@@ -1,0 +1,17 @@
+// Text file output: open_output creates or empties a file under a file number,
+// select_file directs one print statement at it, close_all writes out and closes all.
+// Lines end in CR LF; files are written in 512-byte blocks.
+#pragma once
+
+#include <string_view>
+
+namespace tunecut {
+
+void open_output(std::string_view name, int file_number);
+void select_file(int file_number);
+void close_all();
+
+// Registers the error step (output back to the console) and the end step (close_all).
+void start_text_files();
+
+}  // namespace tunecut

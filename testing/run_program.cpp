@@ -1,0 +1,127 @@
+// Runs a real program for a test and captures what it writes.
+#include "testing/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace tunecut::testing {
+namespace {
+
+void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+std::vector<std::string> make_env(const ProgramRun& run) {
+  std::map<std::string, std::string> entries;
+  if (!run.clear_env) {
+    for (char** e = environ; *e; ++e) {
+      std::string s = *e;
+      auto eq = s.find('=');
+      if (eq != std::string::npos) entries[s.substr(0, eq)] = s.substr(eq + 1);
+    }
+  }
+  for (const auto& [k, v] : run.env) {
+    if (v) entries[k] = *v;
+    else entries.erase(k);
+  }
+  std::vector<std::string> out;
+  for (const auto& [k, v] : entries) out.push_back(k + "=" + v);
+  return out;
+}
+
+}  // namespace
+
+ProgramResult run_program(const ProgramRun& run) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  check(::pipe2(in_pipe, O_CLOEXEC) == 0, "pipe");
+  check(::pipe2(out_pipe, O_CLOEXEC) == 0, "pipe");
+  check(::pipe2(err_pipe, O_CLOEXEC) == 0, "pipe");
+
+  std::vector<std::string> env = make_env(run);
+  std::vector<char*> envp, argv;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = run.argv;
+  for (auto& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = ::fork();
+  check(pid >= 0, "fork");
+  if (pid == 0) {
+    if (run.stdin_closed) ::close(0);
+    else ::dup2(in_pipe[0], 0);
+    ::dup2(out_pipe[1], 1);
+    ::dup2(err_pipe[1], 2);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGQUIT, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
+    if (!run.cwd.empty() && ::chdir(run.cwd.c_str()) != 0) ::_exit(126);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(in_pipe[0]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+
+  ProgramResult result;
+  size_t written = 0;
+  int in_fd = in_pipe[1];
+  if (run.stdin_bytes.empty()) {
+    ::close(in_fd);
+    in_fd = -1;
+  }
+  int open_outputs = 2;
+  while (open_outputs > 0 || in_fd >= 0) {
+    pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      check(false, "poll");
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+        char buf[65536];
+        ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+        if (n > 0) (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+        else if (n == 0 || errno != EINTR) {
+          ::close(fds[i].fd);
+          (i == 0 ? out_pipe[0] : err_pipe[0]) = -1;
+          --open_outputs;
+        }
+      }
+    }
+    if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ::signal(SIGPIPE, SIG_IGN);
+      ssize_t n = ::write(in_fd, run.stdin_bytes.data() + written, run.stdin_bytes.size() - written);
+      if (n > 0) written += static_cast<size_t>(n);
+      if (n < 0 || written == run.stdin_bytes.size()) {
+        ::close(in_fd);
+        in_fd = -1;
+      }
+    }
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) check(errno == EINTR, "waitpid");
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
+  return result;
+}
+
+std::filesystem::path bin_dir() {
+  const char* dir = ::getenv("TUNECUT_BIN_DIR");
+  if (dir == nullptr) throw std::runtime_error("TUNECUT_BIN_DIR is not set");
+  return dir;
+}
+
+std::filesystem::path program_path(const std::string& name) { return bin_dir() / name; }
+
+}  // namespace tunecut::testing
