@@ -1,0 +1,27 @@
+// The help text and how it is shown.
+#include "driver/messages.h"
+
+#include "base/print.h"
+
+namespace tunecut {
+
+const std::array<std::string_view, 12> help_lines = {
+    "",
+    "tunecut <speed> <tracks>",
+    "speed is the reading speed. Please note that you have to ensure that the",
+    "given value is supported by your CD-Rom. Otherwise reading may be poor.",
+    "tracks means the tracklist. You can give the following data:",
+    "a) single tracks separated from each other by a comma: 1,3,4",
+    "b) a sequence of tracks in ascending/descending order: 1-5 or 9-7",
+    "c) a combination: 1,3,6-9,12,15-13",
+    "Please note that there must not be spaces within the tracklist!",
+    "",
+    "tunecut 1.0.0, the track copier for audio CDs. Free software, no warranty.",
+    "Please report problems to the tunecut project's issue tracker.",
+};
+
+void show_help() {
+  for (std::string_view line : help_lines) print_line(line);
+}
+
+}  // namespace tunecut
