@@ -1,2 +1,12 @@
 // tunecut: copies audio CD tracks to WAV files. "tunecut <speed> <tracks>".
-int main() { return 0; }
+#include <string>
+#include <vector>
+
+#include "base/command_tail.h"
+#include "base/program.h"
+#include "driver/main_course.h"
+
+int main(int argc, char** argv) {
+  tunecut::set_program_arguments(std::vector<std::string>(argv + 1, argv + argc));
+  return tunecut::run_program(tunecut::main_course);
+}
