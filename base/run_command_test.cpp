@@ -287,7 +287,7 @@ TEST(RunCommandBreak, CtrlCStopsTheCommandAndTheToolGoesOn) {
     TempDir dir;
     const fs::path script = dir.write(
         "cmd",
-        "#!/bin/sh\n: > '" + (dir / "ready").string() + "'\nsleep " + (c.command_stopped ? "20" : "1") +
+        "#!/bin/sh\n: > '" + (dir / "ready").string() + "'\nsleep " + (c.command_stopped ? "10" : "1") +
             "\n: > '" + (dir / "finished").string() + "'\n",
         executable());
     pid_t tool = ::fork();
