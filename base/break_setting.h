@@ -12,4 +12,7 @@ void restore_break_setting();  // at the end: put the user's dispositions back
 // The signals a started command must get back at their default disposition.
 sigset_t break_signals_for_command();
 
+// The signal mask a started command gets: the one the tool was started with.
+sigset_t signal_mask_for_command();
+
 }  // namespace tunecut

@@ -7,6 +7,11 @@
 
 namespace tunecut {
 
+class ProcessRunner;
+
 void run_command(std::string_view text);
+
+// The same, with the interpreter started by the given runner (tests give a fake one).
+void run_command(std::string_view text, ProcessRunner& runner);
 
 }  // namespace tunecut
