@@ -49,7 +49,8 @@ class FakeFileSystem final : public FileSystem {
     write_sizes_.push_back(bytes.size());
     bytes_written = 0;
     if (int err = fault(FileSystemCall::write)) return err;
-    return host().write(handle, bytes.substr(0, std::min(bytes.size(), write_limit_)), bytes_written);
+    return host().write(handle, bytes.substr(0, std::min(bytes.size(), write_limit_)),
+                        bytes_written);
   }
   int cut_to_empty(int handle) override {
     if (int err = fault(FileSystemCall::cut)) return err;

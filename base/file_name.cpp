@@ -25,7 +25,7 @@ void check_part(const std::string& part) {
 
 bool is_device_name(std::string_view name) {
   static constexpr std::array<std::string_view, 9> devices{"KYBD", "SCRN", "CONS", "COM1", "COM2",
-                                                          "LPT1", "LPT2", "LPT3", "PIPE"};
+                                                           "LPT1", "LPT2", "LPT3", "PIPE"};
   if (name.size() < 5 || name[4] != ':') return false;
   std::string first_four;
   for (char c : name.substr(0, 4)) first_four += upper(c);

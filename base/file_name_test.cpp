@@ -51,11 +51,11 @@ TEST(FileName, BreakingACharacterRuleIsABadFileName) {
     ErrorNumber expected;
   };
   const Case cases[] = {
-      {"A*.BAT", 64}, {"A?.BAT", 64}, {"a\"b", 64},    {"a+b", 64},      {"a,b", 64},
-      {"a;b", 64},    {"a<b", 64},    {"a=b", 64},     {"a>b", 64},      {"a[b", 64},
-      {"a]b", 64},    {"a|b", 64},    {"ab:c", 64},    {"a\tb", 64},     {"a\x7f", 64},
+      {"A*.BAT", 64}, {"A?.BAT", 64}, {"a\"b", 64},       {"a+b", 64},     {"a,b", 64},
+      {"a;b", 64},    {"a<b", 64},    {"a=b", 64},        {"a>b", 64},     {"a[b", 64},
+      {"a]b", 64},    {"a|b", 64},    {"ab:c", 64},       {"a\tb", 64},    {"a\x7f", 64},
       {"a\xe9", 64},  {"a.b.c", 64},  {"d.x.y/file", 64}, {"...", 64},     {"..x/file", 64},
-      {"C:file", 68}, {"c:\\x", 68},  {"ok.bat", 0},   {".profile", 0},  {"../ok", 0},
+      {"C:file", 68}, {"c:\\x", 68},  {"ok.bat", 0},      {".profile", 0}, {"../ok", 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(raised_number([&] { read_file_name(c.name); }), c.expected) << "name=" << c.name;

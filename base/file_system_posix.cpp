@@ -55,8 +55,8 @@ class PosixFileSystem final : public FileSystem {
   int open_for_writing(const std::string& path, OpenedOutput& opened) override {
     // O_NONBLOCK only for the open itself, so that a pipe without a reader does not hang.
     int fd = retry_on_eintr([&] {
-      return ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                    0666);
+      return ::open(path.c_str(),
+                    O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     });
     if (fd < 0) return errno;
     struct stat st;

@@ -1,9 +1,8 @@
 // The host's file system calls, against real files in a temporary folder.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -73,13 +72,11 @@ TEST_F(PosixFileSystemTest, OpenRefusals) {
     int expected;
   };
   const Case cases[] = {
-      {"LINK.BAT", ELOOP},          // a link at the name is never followed
-      {"DANGLING.BAT", ELOOP},      // nor does the open create what a link points at
-      {"READONLY.BAT", EACCES},     // for a privileged user too
-      {"DIR.BAT", EISDIR},
-      {"missing/X.BAT", ENOENT},
-      {"target/X.BAT", ENOTDIR},
-      {"PIPE.BAT", ENXIO},          // a pipe without reader: no waiting for one
+      {"LINK.BAT", ELOOP},       // a link at the name is never followed
+      {"DANGLING.BAT", ELOOP},   // nor does the open create what a link points at
+      {"READONLY.BAT", EACCES},  // for a privileged user too
+      {"DIR.BAT", EISDIR},       {"missing/X.BAT", ENOENT},
+      {"target/X.BAT", ENOTDIR}, {"PIPE.BAT", ENXIO},  // a pipe without reader: no waiting for one
       {"DIR.BAT/", EISDIR},
   };
   for (const Case& c : cases) {

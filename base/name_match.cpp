@@ -9,7 +9,7 @@ namespace {
 bool same_ignoring_case(const std::string& a, const std::string& b) {
   auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                             [&](char x, char y) { return upper(x) == upper(y); });
+                                            [&](char x, char y) { return upper(x) == upper(y); });
 }
 
 }  // namespace
@@ -31,8 +31,8 @@ std::string matched_path(FileSystem& file_system, const std::vector<PathPart>& p
   std::vector<PathPart> matched;
   for (const PathPart& part : parts) {
     std::string directory = join_path(matched, false);
-    matched.push_back({part.given ? match_name(file_system, directory, part.name) : part.name,
-                       part.given});
+    matched.push_back(
+        {part.given ? match_name(file_system, directory, part.name) : part.name, part.given});
   }
   return join_path(matched, ends_in_separator);
 }

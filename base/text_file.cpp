@@ -41,7 +41,9 @@ FileSystem& file_system() {
   return chosen_file_system != nullptr ? *chosen_file_system : host_file_system();
 }
 
-bool is_file_number(int file_number) { return file_number >= 1 && file_number <= highest_file_number; }
+bool is_file_number(int file_number) {
+  return file_number >= 1 && file_number <= highest_file_number;
+}
 
 // What a block write came to: number 0 when it went out whole.
 struct WriteOutcome {
@@ -61,14 +63,16 @@ WriteOutcome write_block(OpenFile& file) {
   }
   if (file.waiting == 0) return {};
   std::size_t written = 0;
-  int err = fs.write(file.opened.handle, std::string_view(file.buffer.data(), file.waiting), written);
+  int err =
+      fs.write(file.opened.handle, std::string_view(file.buffer.data(), file.waiting), written);
   // What went out does not go out twice when the file is written again at closing.
   written = std::min(written, file.waiting);
   std::copy(file.buffer.begin() + static_cast<std::ptrdiff_t>(written),
             file.buffer.begin() + static_cast<std::ptrdiff_t>(file.waiting), file.buffer.begin());
   file.waiting -= written;
   if (err == 0 && file.waiting == 0) return {};
-  ErrorNumber number = err != 0 ? error_for_errno(err, FileCall::write, device) : (device ? 57 : 61);
+  ErrorNumber number =
+      err != 0 ? error_for_errno(err, FileCall::write, device) : (device ? 57 : 61);
   bool short_write = err == 0 || number == 61;
   return {number, short_write};
 }

@@ -3,11 +3,10 @@
 #include "base/text_file.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -88,9 +87,14 @@ class TextFileTest : public ::testing::Test {
 TEST_F(TextFileTest, LinesGoToDiskUnchangedEachWithCrLfAndNothingAfter) {
   use_file_system(&fake);
   const std::vector<std::string> lines = {
-      "@echo off", "echo Reading Track %2 >> tunecut.log", "", "lower case stays lower",
+      "@echo off",
+      "echo Reading Track %2 >> tunecut.log",
+      "",
+      "lower case stays lower",
       std::string("a ") + char(26) + " stays",  // no end-of-file byte is added or taken away
-      "  blanks  ", "\t tab", "last"};
+      "  blanks  ",
+      "\t tab",
+      "last"};
   open_output("$$$tmp$$.bat", 1);
   std::string expected;
   for (const std::string& line : lines) {
@@ -123,8 +127,8 @@ TEST_F(TextFileTest, AnOldFileKeepsItsContentUntilTheFirstBlockAndIsEmptiedByIt)
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {std::string(5000, 'o'), {"one", "two"}},     // longer old file: only the two lines stay
-      {"old script\r\n", {}},                       // opened and closed: empty
+      {std::string(5000, 'o'), {"one", "two"}},  // longer old file: only the two lines stay
+      {"old script\r\n", {}},                    // opened and closed: empty
       {"", {}},
       {std::string(100, 'o'), {std::string(300, 'x')}},  // a long line is never broken
   };
@@ -136,7 +140,8 @@ TEST_F(TextFileTest, AnOldFileKeepsItsContentUntilTheFirstBlockAndIsEmptiedByIt)
       print_into(1, line);
       expected += line + "\r\n";
     }
-    EXPECT_EQ(dir.read("OLD.BAT"), c.old_content) << "before closing, old size " << c.old_content.size();
+    EXPECT_EQ(dir.read("OLD.BAT"), c.old_content)
+        << "before closing, old size " << c.old_content.size();
     close_all();
     EXPECT_EQ(dir.read("OLD.BAT"), expected) << "old size " << c.old_content.size();
   }
@@ -186,14 +191,21 @@ TEST_F(TextFileTest, RefusedOpensLeaveTheNumberFreeAndTouchNothing) {
   fs::create_directory(dir / "DIR.BAT");
   ASSERT_EQ(::mkfifo("PIPE.BAT", 0600), 0);
   struct Case {
-    const char* name;
+    std::string name;
     ErrorNumber expected;
   };
   const Case cases[] = {
-      {"link.bat", 75},     {"$$$TMP$$.BAT", 75}, {"dangling.bat", 75}, {"readonly.bat", 75},
-      {"dir.bat", 75},      {"dir.bat/", 75},     {".", 75},            {"missing/x.bat", 76},
-      {"target/x.bat", 76}, {"pipe.bat", 68},     // a pipe without reader
-      {(std::string(300, 'n') + ".bat").c_str(), 64},  // longer than the host allows
+      {"link.bat", 75},
+      {"$$$TMP$$.BAT", 75},
+      {"dangling.bat", 75},
+      {"readonly.bat", 75},
+      {"dir.bat", 75},
+      {"dir.bat/", 75},
+      {".", 75},
+      {"missing/x.bat", 76},
+      {"target/x.bat", 76},
+      {"pipe.bat", 68},                      // a pipe without reader
+      {std::string(300, 'n') + ".bat", 64},  // longer than the host allows
   };
   for (const Case& c : cases) {
     EXPECT_EQ(raised_number([&] { open_output(c.name, 1); }), c.expected) << "name=" << c.name;
@@ -223,20 +235,20 @@ TEST_F(TextFileTest, NamesAndNumbers) {
       {"new.bat", 0, 52},
       {"new.bat", 256, 52},
       {"new.bat", -1, 52},
-      {"new.bat", 1, 55},       // the number is in use
-      {"open.bat", 2, 55},      // the same file under another number
+      {"new.bat", 1, 55},   // the number is in use
+      {"open.bat", 2, 55},  // the same file under another number
       {"OPEN.BAT", 2, 55},
       {"./sub/../Open.bat", 2, 55},
       {(dir / "open.bat").string(), 2, 55},  // the same file by its absolute name
-      {"hardlink.bat", 2, 55},  // the same file under another name
+      {"hardlink.bat", 2, 55},               // the same file under another name
       {"LPT1:", 2, 68},
       {"com1:x", 2, 68},
-      {"LPT1:", 0, 52},         // the number is checked before the device
+      {"LPT1:", 0, 52},  // the number is checked before the device
       {"LPT1:", 1, 55},
       {"A*.BAT", 2, 64},
-      {"A*.BAT", 0, 64},        // the name is checked before the number
+      {"A*.BAT", 0, 64},  // the name is checked before the number
       {"a.b.c", 2, 64},
-      {"C:X.BAT", 2, 68},       // no drives here
+      {"C:X.BAT", 2, 68},  // no drives here
       {"../../../../../../../../../../../../../../../../../../../../../../x", 2, 64},
   };
   for (const Case& c : cases)
@@ -260,21 +272,30 @@ TEST_F(TextFileTest, FaultsBecomeNumberedErrorsAndReleaseTheFileWhenTheyShould) 
     std::function<void(FakeFileSystem&)> fault;
     std::size_t bytes;  // printed into the file before close_all
     ErrorNumber while_printing;
-    bool stays_open;    // after an error while printing
+    bool stays_open;  // after an error while printing
     ErrorNumber at_close;
   };
   const Case cases[] = {
       {"short write", [](FakeFileSystem& f) { f.write_at_most(100); }, 600, 61, false, 0},
-      {"disk full", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, ENOSPC); }, 600, 61, false, 0},
-      {"quota", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, EDQUOT); }, 600, 61, false, 0},
-      {"refused write", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, EACCES); }, 600, 75, true, 75},
-      {"write-protected", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, EROFS); }, 600, 70, true, 70},
-      {"device error", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, EIO); }, 600, 57, true, 57},
+      {"disk full", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, ENOSPC); }, 600, 61,
+       false, 0},
+      {"quota", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, EDQUOT); }, 600, 61, false,
+       0},
+      {"refused write", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, EACCES); }, 600, 75,
+       true, 75},
+      {"write-protected", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, EROFS); }, 600, 70,
+       true, 70},
+      {"device error", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, EIO); }, 600, 57, true,
+       57},
       {"short at close", [](FakeFileSystem& f) { f.write_at_most(10); }, 50, 0, true, 61},
-      {"disk full at close", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, ENOSPC); }, 50, 0, true, 61},
-      {"refused cut", [](FakeFileSystem& f) { f.fail(FileSystemCall::cut, EPERM); }, 600, 75, true, 75},
-      {"refused seek", [](FakeFileSystem& f) { f.fail(FileSystemCall::seek, ESPIPE); }, 50, 0, true, 63},
-      {"refused close", [](FakeFileSystem& f) { f.fail(FileSystemCall::close, EIO); }, 50, 0, true, 57},
+      {"disk full at close", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, ENOSPC); }, 50,
+       0, true, 61},
+      {"refused cut", [](FakeFileSystem& f) { f.fail(FileSystemCall::cut, EPERM); }, 600, 75, true,
+       75},
+      {"refused seek", [](FakeFileSystem& f) { f.fail(FileSystemCall::seek, ESPIPE); }, 50, 0, true,
+       63},
+      {"refused close", [](FakeFileSystem& f) { f.fail(FileSystemCall::close, EIO); }, 50, 0, true,
+       57},
   };
   use_file_system(&fake);
   for (const Case& c : cases) {
