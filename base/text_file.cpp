@@ -94,8 +94,8 @@ void write_while_printing(int file_number) {
 }
 
 OpenFile& selected(int file_number) {
-  // Released under the statement by a failed write: the error step has already sent the
-  // statement back to the console, so this is only reached by a caller's own mistake.
+  // A statement whose file a failed write released has gone back to the console already
+  // (the error step); this catches a number that is not open.
   if (!is_file_number(file_number) || !open_files[file_number]) raise_error(52);
   return *open_files[file_number];
 }
