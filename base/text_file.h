@@ -7,11 +7,16 @@
 
 namespace tunecut {
 
+class FileSystem;
+
 void open_output(std::string_view name, int file_number);
 void select_file(int file_number);
 void close_all();
 
 // Registers the error step (output back to the console) and the end step (close_all).
 void start_text_files();
+
+// The file system that text file output uses; nullptr: the host's. For tests.
+void use_file_system(FileSystem* file_system);
 
 }  // namespace tunecut

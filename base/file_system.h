@@ -1,0 +1,47 @@
+// The file system calls that text file output makes, behind a seam: the host's own
+// (file_system_posix.cpp) in the program, a fake that can fail on purpose in tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tunecut {
+
+// A file that open_for_writing opened.
+struct OpenedOutput {
+  int handle = -1;
+  bool is_device = false;  // a character device or a pipe rather than a disk file
+  // Two opens that give the same pair have opened the same file, under any name.
+  std::uint64_t device_id = 0;
+  std::uint64_t file_id = 0;
+};
+
+// Every call gives 0 when it succeeds, otherwise the errno value of its failure. An
+// interrupted call (EINTR) is tried again inside the call, never by its caller.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual int current_directory(std::string& path) = 0;
+  // The names in a directory, without "." and "..".
+  virtual int list_directory(const std::string& path, std::vector<std::string>& names) = 0;
+  // Opens path for writing, creating a plain file when nothing stands there. The old
+  // content stays. A symbolic link at the name is never followed (ELOOP); a file that
+  // nobody may write, read-only as DOS would say, is refused (EACCES), and so is a block
+  // device; a pipe without a reader is not waited for (ENXIO).
+  virtual int open_for_writing(const std::string& path, OpenedOutput& opened) = 0;
+  // Writes all of bytes, unless the system stops short; bytes_written tells how many went.
+  virtual int write(int handle, std::string_view bytes, std::size_t& bytes_written) = 0;
+  virtual int cut_to_empty(int handle) = 0;  // the file's length becomes 0
+  virtual int seek_to_end(int handle) = 0;
+  // The handle is released even when the close reports a failure.
+  virtual int close(int handle) = 0;
+};
+
+// The host's file system.
+FileSystem& host_file_system();
+
+}  // namespace tunecut
