@@ -83,7 +83,8 @@ class ScreenConsole final : public ConsoleSink {
   }
 
   void carry_out(const ScreenActions& actions) {
-    if (model_.screen_used && !terminal_taken_) {
+    if (!model_.screen_used) return;  // nothing was written
+    if (!terminal_taken_) {
       take_terminal();
       terminal_taken_ = true;
     }
@@ -116,7 +117,7 @@ class ScreenConsole final : public ConsoleSink {
         case ScreenAction::bell: terminal_->bell(); break;
       }
     }
-    if (model_.screen_used) sync_cursor();
+    sync_cursor();
     terminal_->flush();
   }
 
