@@ -31,8 +31,8 @@ struct TerminalProgram {
   std::vector<std::string> argv;  // argv[0] is the program's path
   // Environment: the test's own with these entries set (nullopt removes one). TERM is
   // xterm-256color and LC_ALL C.UTF-8 unless given here.
-  std::map<std::string, std::optional<std::string>> env;
-  std::filesystem::path cwd;  // empty: the test's own folder
+  std::map<std::string, std::optional<std::string>> env = {};
+  std::filesystem::path cwd = {};  // empty: the test's own folder
   // Standard output on a pipe instead of the terminal (read it with piped_stdout());
   // standard input and standard error stay on the terminal, which is still the
   // program's controlling terminal.
