@@ -88,6 +88,9 @@ class ScreenConsole final : public ConsoleSink {
       take_terminal();
       terminal_taken_ = true;
     }
+    // Between two operations the terminal's cursor may have moved (the echo of keys typed
+    // ahead, for one): every operation starts with a cursor address.
+    known_.reset();
     for (const ScreenAction& action : actions) {
       switch (action.kind) {
         case ScreenAction::show:
