@@ -12,9 +12,12 @@ TEST(CommandTail, Normalisation) {
   } cases[] = {
       {"  4 1,3  ", "4 1,3  "},  // leading blanks gone, inner and trailing ones kept
       {"abc", "ABC"},
-      {"zAa{`@", "ZAA{`@"},                  // only a to z change
-      {"\xe4\x80\xff" "a", "\xe4\x80\xff" "A"},  // bytes from 128 up are kept
-      {"\t4 1", "\t4 1"},                    // a leading tab stays
+      {"zAa{`@", "ZAA{`@"},  // only a to z change
+      {"\xe4\x80\xff"
+       "a",
+       "\xe4\x80\xff"
+       "A"},               // bytes from 128 up are kept
+      {"\t4 1", "\t4 1"},  // a leading tab stays
       {"", ""},
       {"    ", ""},
   };
@@ -29,7 +32,7 @@ TEST(CommandTail, FromTheProgramArguments) {
       {{"4", "1,3"}, "4 1,3"},
       {{"4 1,3"}, "4 1,3"},  // one quoted argument gives the same tail
       {{}, ""},
-      {{"", "x"}, "X"},       // an empty first argument leaves one leading blank, dropped
+      {{"", "x"}, "X"},  // an empty first argument leaves one leading blank, dropped
       {{"a", "", "b"}, "A  B"},
       {{"x "}, "X "},
       {{std::string(200, 'a')}, std::string(200, 'A')},  // never cut

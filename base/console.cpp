@@ -96,8 +96,10 @@ class ScreenConsole final : public ConsoleSink {
         case ScreenAction::show:
           move_to({action.row, action.column});
           terminal_->put_glyph(action.byte);
-          if (action.column < model_.columns) known_ = CursorPosition{action.row, action.column + 1};
-          else known_.reset();
+          if (action.column < model_.columns)
+            known_ = CursorPosition{action.row, action.column + 1};
+          else
+            known_.reset();
           break;
         case ScreenAction::scroll_text_area:
           terminal_->scroll_up();
@@ -117,7 +119,9 @@ class ScreenConsole final : public ConsoleSink {
           move_to({action.row, action.column});
           terminal_->clear_to_row_end();
           break;
-        case ScreenAction::bell: terminal_->bell(); break;
+        case ScreenAction::bell:
+          terminal_->bell();
+          break;
       }
     }
     sync_cursor();
@@ -188,7 +192,8 @@ void start_console_with(ConsoleSetup setup) {
     screen_console = std::make_unique<ScreenConsole>(std::move(setup.screen));
     set_console_sink(screen_console.get());
   } else {
-    stream_console = std::make_unique<StreamConsole>(setup.output_fd, std::move(setup.user_terminal));
+    stream_console =
+        std::make_unique<StreamConsole>(setup.output_fd, std::move(setup.user_terminal));
     set_console_sink(stream_console.get());
   }
   register_command_handover(release_screen, reclaim_screen);
@@ -203,8 +208,10 @@ void reset_console() {
 void start_console() { start_console_with(find_console_setup()); }
 
 void clear_screen() {
-  if (screen_console) screen_console->clear();
-  else if (stream_console) stream_console->clear();
+  if (screen_console)
+    screen_console->clear();
+  else if (stream_console)
+    stream_console->clear();
 }
 
 void release_screen() {

@@ -122,8 +122,8 @@ TEST(ConsoleTerminal, CommandBetweenReleaseAndReclaim) {
 
 TEST(ConsoleTerminal, CommandOutputAtTheBottomThenTheConsoleGoesOnBelowIt) {
   VtermScreen screen(40, 6);
-  screen.start(probe({"l:1", "l:2", "l:3", "l:4", "x:printf 'one\\ntwo\\nthree\\n'", "l:after",
-                      "l:end"}));
+  screen.start(
+      probe({"l:1", "l:2", "l:3", "l:4", "x:printf 'one\\ntwo\\nthree\\n'", "l:after", "l:end"}));
   ASSERT_EQ(screen.wait_for_exit(), 0);
   // The command scrolled the whole screen and left the cursor on row 6, outside the text
   // area: "after" is written there and stays; its line end goes back to row 5, which
@@ -133,8 +133,8 @@ TEST(ConsoleTerminal, CommandOutputAtTheBottomThenTheConsoleGoesOnBelowIt) {
 
 TEST(ConsoleTerminal, ControlBytesShowAsGlyphsAndRingNoBell) {
   VtermScreen screen(40, 10);
-  screen.start(probe({"t:\\x00\\x01\\x07\\x08\\x09\\x0a\\x0b\\x0c\\x1b\\x7f\\xb0\\xff\\xff|",
-                      "t:\\xff\\x07|"}));
+  screen.start(probe(
+      {"t:\\x00\\x01\\x07\\x08\\x09\\x0a\\x0b\\x0c\\x1b\\x7f\\xb0\\xff\\xff|", "t:\\xff\\x07|"}));
   ASSERT_EQ(screen.wait_for_exit(), 0);
   EXPECT_EQ(screen.row(1), " \u263A\u2022\u25D8\u25CB\u25D9\u2642\u2640\u2190\u2302\u2591\u00A0||");
   EXPECT_EQ(screen.bells(), 1) << "only the pair 255, 7 rings the bell";

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "base/command_handover.h"
@@ -95,17 +96,22 @@ TEST_F(ConsoleTest, StreamRouteTakesTheUserScreenWidthAndClearsOnlyThatScreen) {
 }
 
 TEST_F(ConsoleTest, StreamRouteGoesOnAfterTheReaderIsGone) {
+  struct sigaction old {};
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &dfl, &old);  // the default action would end the test binary
   start_on_pipe();
   ::close(pipe_[0]);
   pipe_[0] = -1;
-  print_line("nobody reads this");  // no SIGPIPE ends the test binary
+  print_line("nobody reads this");
   print_line("nor this");
-  SUCCEED();
+  sigaction(SIGPIPE, &old, nullptr);
+  SUCCEED() << "the failed writes were ignored";
 }
 
 TEST_F(ConsoleTest, ScreenStartOnTheLastRowBeginsOnAFreshRow) {
-  for (std::optional<CursorPosition> start : {std::optional<CursorPosition>{{6, 1}},
-                                              std::optional<CursorPosition>{}}) {
+  for (std::optional<CursorPosition> start :
+       {std::optional<CursorPosition>{{6, 1}}, std::optional<CursorPosition>{}}) {
     FakeTerminal* t = start_on_screen(20, 6, start);
     EXPECT_EQ(t->flushes(), 0) << "nothing is written before the first use";
     print_line("hello");
@@ -138,7 +144,9 @@ TEST_F(ConsoleTest, ScreenWrapScrollAndClear) {
   EXPECT_EQ(trimmed(t->row(4)), "r4");
   EXPECT_EQ(t->cursor(), (CursorPosition{3, 1}));
 
-  print_text("\x07\x0d\x0a" "z");  // 13 ends the line; 7 and 10 are glyphs
+  print_text(
+      "\x07\x0d\x0a"
+      "z");  // 13 ends the line; 7 and 10 are glyphs
   EXPECT_EQ(t->bells(), 0);
   EXPECT_EQ(t->row(2).substr(0, 2), "\x07 ");
   EXPECT_EQ(t->row(3).substr(0, 3), "\x0az ");

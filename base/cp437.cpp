@@ -4,6 +4,7 @@
 namespace tunecut {
 namespace {
 
+// clang-format off
 // Index: the byte. 0 shows as a blank, 1 to 31 and 127 as the PC's symbols.
 constexpr std::string_view glyphs[256] = {
     " ", "\xe2\x98\xba", "\xe2\x98\xbb", "\xe2\x99\xa5", "\xe2\x99\xa6", "\xe2\x99\xa3", "\xe2\x99\xa0", "\xe2\x80\xa2",  // 0
@@ -39,6 +40,7 @@ constexpr std::string_view glyphs[256] = {
     "\xe2\x89\xa1", "\xc2\xb1", "\xe2\x89\xa5", "\xe2\x89\xa4", "\xe2\x8c\xa0", "\xe2\x8c\xa1", "\xc3\xb7", "\xe2\x89\x88",  // 240
     "\xc2\xb0", "\xe2\x88\x99", "\xc2\xb7", "\xe2\x88\x9a", "\xe2\x81\xbf", "\xc2\xb2", "\xe2\x96\xa0", "\xc2\xa0",  // 248
 };
+// clang-format on
 
 }  // namespace
 

@@ -1,13 +1,13 @@
 // Whole writes through a real pipe: large writes complete, a closed pipe is a failure and
 // not a signal.
-#include "base/fd_write.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <string>
 #include <thread>
+
+#include "base/fd_write.h"
 
 namespace tunecut {
 namespace {

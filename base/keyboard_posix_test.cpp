@@ -1,12 +1,11 @@
 // The key prompt's wait on a real terminal: type-ahead discarded, one key read without
 // echo (a cursor key's bytes and Ctrl-C included), the terminal's modes put back.
-#include "base/keyboard.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include "base/keyboard.h"
 #include "testing/run_program.h"
 #include "testing/vterm_screen.h"
 
@@ -19,8 +18,8 @@ std::string probe_path() { return testing::program_path("console_probe").string(
 
 TEST(Keyboard, WaitsForOneKeyOnTheTerminal) {
   VtermScreen screen(40, 10);
-  screen.start({.argv = {probe_path(), "l:ready", "s:400", "t:W>", "k", "t:<1", "k", "t:<2",
-                         "l:", "m"}});
+  screen.start(
+      {.argv = {probe_path(), "l:ready", "s:400", "t:W>", "k", "t:<1", "k", "t:<2", "l:", "m"}});
   ASSERT_TRUE(screen.wait_for_text("ready"));
   screen.type("x");  // typed ahead, before the prompt
   ASSERT_TRUE(screen.wait_for_text("W>"));

@@ -22,18 +22,28 @@ void carry_out_pair(ScreenModel& model, unsigned char byte, ScreenActions& actio
   CursorPosition& cursor = model.cursor;
   const int bottom = std::max(cursor.row, model.rows - 1);  // row R stays where it is
   switch (byte) {
-    case 255: show_glyph(model, 255, actions); break;
+    case 255:
+      show_glyph(model, 255, actions);
+      break;
     case 13:
-    case 10: screen_line_end(model, actions); break;
-    case 7: actions.push_back({ScreenAction::bell}); break;
+    case 10:
+      screen_line_end(model, actions);
+      break;
+    case 7:
+      actions.push_back({ScreenAction::bell});
+      break;
     case 8:
       if (cursor.column > 1) {
         --cursor.column;
         actions.push_back({ScreenAction::show, cursor.row, cursor.column, ' '});
       }
       break;
-    case 9: cursor.column = std::min((cursor.column + 7) / 8 * 8 + 1, model.columns + 1); break;
-    case 11: cursor = {1, 1}; break;
+    case 9:
+      cursor.column = std::min((cursor.column + 7) / 8 * 8 + 1, model.columns + 1);
+      break;
+    case 11:
+      cursor = {1, 1};
+      break;
     case 12:
       actions.push_back({ScreenAction::clear_text_area});
       cursor = {1, 1};
@@ -42,11 +52,20 @@ void carry_out_pair(ScreenModel& model, unsigned char byte, ScreenActions& actio
       if (cursor.column <= model.columns)
         actions.push_back({ScreenAction::clear_row_rest, cursor.row, cursor.column});
       break;
-    case 28: cursor.column = std::min(cursor.column + 1, model.columns); break;
-    case 29: cursor.column = std::clamp(cursor.column - 1, 1, model.columns); break;
-    case 30: cursor.row = std::max(cursor.row - 1, 1); break;
-    case 31: cursor.row = std::min(cursor.row + 1, bottom); break;
-    default: break;  // a pair that shows nothing
+    case 28:
+      cursor.column = std::min(cursor.column + 1, model.columns);
+      break;
+    case 29:
+      cursor.column = std::clamp(cursor.column - 1, 1, model.columns);
+      break;
+    case 30:
+      cursor.row = std::max(cursor.row - 1, 1);
+      break;
+    case 31:
+      cursor.row = std::min(cursor.row + 1, bottom);
+      break;
+    default:
+      break;  // a pair that shows nothing
   }
 }
 
@@ -92,8 +111,10 @@ void screen_line_end(ScreenModel& model, ScreenActions& actions) {
   CursorPosition& cursor = model.cursor;
   cursor.column = 1;
   if (cursor.row == model.rows) cursor.row = model.rows - 1;
-  if (cursor.row == model.rows - 1) actions.push_back({ScreenAction::scroll_text_area});
-  else ++cursor.row;
+  if (cursor.row == model.rows - 1)
+    actions.push_back({ScreenAction::scroll_text_area});
+  else
+    ++cursor.row;
 }
 
 bool needs_line_end(int length, int columns, int column) {

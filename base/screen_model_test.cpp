@@ -23,11 +23,21 @@ std::string describe(const ScreenActions& actions) {
                                              : "#" + std::to_string(a.byte);
         out += at;
         break;
-      case ScreenAction::scroll_text_area: out += "scroll"; break;
-      case ScreenAction::clear_screen: out += "clear"; break;
-      case ScreenAction::clear_text_area: out += "clear-area"; break;
-      case ScreenAction::clear_row_rest: out += "clear-rest" + at; break;
-      case ScreenAction::bell: out += "bell"; break;
+      case ScreenAction::scroll_text_area:
+        out += "scroll";
+        break;
+      case ScreenAction::clear_screen:
+        out += "clear";
+        break;
+      case ScreenAction::clear_text_area:
+        out += "clear-area";
+        break;
+      case ScreenAction::clear_row_rest:
+        out += "clear-rest" + at;
+        break;
+      case ScreenAction::bell:
+        out += "bell";
+        break;
     }
   }
   return out;
@@ -53,11 +63,11 @@ TEST(ScreenModel, OneByteAndTheBytePairs) {
   const ByteCase cases[] = {
       // Plain bytes: shown at the cursor, the deferred wrap at column W+1.
       {{1, 1}, false, 'A', {1, 2}, "A@1,1"},
-      {{1, 10}, false, 'A', {1, 11}, "A@1,10"},          // the row is full, no wrap yet
-      {{1, 11}, false, 'A', {2, 2}, "A@2,1"},            // the wrap comes with the next byte
-      {{4, 11}, false, 'A', {4, 2}, "scroll A@4,1"},     // the text area's bottom row scrolls
-      {{5, 11}, false, 'A', {4, 2}, "scroll A@4,1"},     // from row R back into the text area
-      {{5, 3}, false, 'A', {5, 4}, "A@5,3"},             // row R itself can be written
+      {{1, 10}, false, 'A', {1, 11}, "A@1,10"},       // the row is full, no wrap yet
+      {{1, 11}, false, 'A', {2, 2}, "A@2,1"},         // the wrap comes with the next byte
+      {{4, 11}, false, 'A', {4, 2}, "scroll A@4,1"},  // the text area's bottom row scrolls
+      {{5, 11}, false, 'A', {4, 2}, "scroll A@4,1"},  // from row R back into the text area
+      {{5, 3}, false, 'A', {5, 4}, "A@5,3"},          // row R itself can be written
       // Controls are glyphs: no line feed, bell, tab.
       {{2, 4}, false, 10, {2, 5}, "#10@2,4"},
       {{2, 4}, false, 7, {2, 5}, "#7@2,4"},
@@ -120,10 +130,10 @@ TEST(ScreenModel, LineEnd) {
     CursorPosition to;
     const char* actions;
   } cases[] = {
-      {{1, 1}, {2, 1}, ""},       // an empty line
-      {{3, 11}, {4, 1}, ""},      // after a row of exactly W bytes
-      {{4, 6}, {4, 1}, "scroll"}, // the bottom of the text area
-      {{5, 6}, {4, 1}, "scroll"}, // row R: back to R-1, which scrolls
+      {{1, 1}, {2, 1}, ""},        // an empty line
+      {{3, 11}, {4, 1}, ""},       // after a row of exactly W bytes
+      {{4, 6}, {4, 1}, "scroll"},  // the bottom of the text area
+      {{5, 6}, {4, 1}, "scroll"},  // row R: back to R-1, which scrolls
   };
   for (const auto& c : cases) {
     ScreenModel m = used_model(c.from, /*held=*/true);
@@ -143,8 +153,10 @@ TEST(ScreenModel, PrintItemRoomCheck) {
     const char* actions;
   } cases[] = {
       {{1, 8}, "abcd", {2, 5}, "a@2,1 b@2,2 c@2,3 d@2,4"},  // 4 > 10-7: a new line first
-      {{1, 8}, "abc", {1, 11}, "a@1,8 b@1,9 c@1,10"},      // fits exactly
-      {{1, 1}, "abcdefghijkl", {2, 3},                      // column 1: no check, it wraps
+      {{1, 8}, "abc", {1, 11}, "a@1,8 b@1,9 c@1,10"},       // fits exactly
+      {{1, 1},
+       "abcdefghijkl",
+       {2, 3},  // column 1: no check, it wraps
        "a@1,1 b@1,2 c@1,3 d@1,4 e@1,5 f@1,6 g@1,7 h@1,8 i@1,9 j@1,10 k@2,1 l@2,2"},
       {{1, 11}, "", {1, 11}, ""},  // an empty item never breaks the line
       {{1, 11}, "x", {2, 2}, "x@2,1"},
@@ -178,8 +190,8 @@ TEST(ScreenModel, StartOnTheLastRowScrollsOnceBeforeTheFirstUse) {
     CursorPosition cursor;
     bool pending;
   } starts[] = {
-      {{5, 1}, {4, 1}, true}, {{5, 7}, {4, 7}, true}, {{3, 7}, {3, 7}, false},
-      {{40, 99}, {4, 10}, true},  // clamped to the screen first
+      {{5, 1}, {4, 1}, true},  {{5, 7}, {4, 7}, true},
+      {{3, 7}, {3, 7}, false}, {{40, 99}, {4, 10}, true},  // clamped to the screen first
       {{0, 0}, {1, 1}, false},
   };
   for (const auto& s : starts) {

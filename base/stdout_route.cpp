@@ -13,16 +13,23 @@ void stdout_put_byte(StdoutRoute& route, unsigned char byte, std::string& out) {
     return;
   }
   switch (byte) {
-    case 0: return;
+    case 0:
+      return;
     case 10:
     case 13:
       out += "\r\n";
       route.column_count = 1;
       return;
     case 11:
-    case 12: route.column_count = 1; break;
-    case 9: route.column_count = (route.column_count + 7) / 8 * 8 + 1; break;
-    default: ++route.column_count; break;
+    case 12:
+      route.column_count = 1;
+      break;
+    case 9:
+      route.column_count = (route.column_count + 7) / 8 * 8 + 1;
+      break;
+    default:
+      ++route.column_count;
+      break;
   }
   out += static_cast<char>(byte);
 }

@@ -8,8 +8,8 @@
 namespace tunecut {
 
 struct StdoutRoute {
-  int columns = 80;      // W, the width of the user's screen, for the room check
-  int column_count = 1;  // the 1-based column, counted from the last line end
+  int columns = 80;          // W, the width of the user's screen, for the room check
+  int column_count = 1;      // the 1-based column, counted from the last line end
   bool held_prefix = false;  // a byte 255 waits; it is dropped, the byte after it written
   friend bool operator==(const StdoutRoute&, const StdoutRoute&) = default;
 };

@@ -57,7 +57,7 @@ TEST(StdoutRoute, ItemsNeverWrapButTakeTheRoomCheck) {
     std::string written;
   } cases[] = {
       {1, std::string(100, 'a'), std::string(100, 'a')},  // one line of 100 bytes
-      {75, "0123456789", "\r\n0123456789"},                // 10 > 80-74
+      {75, "0123456789", "\r\n0123456789"},               // 10 > 80-74
       {75, "012345", "012345"},
       {75, "", ""},
       {101, "x", "\r\nx"},  // past the screen width: any item starts a new line
@@ -75,10 +75,15 @@ TEST(StdoutRoute, HeldPrefixCrossesItemsAndEndsAtTheLineEnd) {
   StdoutRoute route;
   std::string out;
   stdout_put_item(route, "a\xff", out);
-  stdout_put_item(route, "\xff" "b\xff", out);
+  stdout_put_item(route,
+                  "\xff"
+                  "b\xff",
+                  out);
   stdout_line_end(route, out);
   stdout_put_item(route, "c", out);
-  EXPECT_EQ(out, "a\xff" "b\r\nc");
+  EXPECT_EQ(out,
+            "a\xff"
+            "b\r\nc");
 }
 
 }  // namespace

@@ -73,8 +73,10 @@ class PosixTerminal final : public Terminal {
     out_ += expand_control(controls_.cup, at.row - 1, at.column - 1);
   }
   void put_glyph(unsigned char byte) override {
-    if (utf8_) out_ += cp437_glyph_utf8(byte);
-    else out_ += ascii_glyph(byte);
+    if (utf8_)
+      out_ += cp437_glyph_utf8(byte);
+    else
+      out_ += ascii_glyph(byte);
   }
   void clear_all() override { out_ += controls_.clear; }
   void clear_to_row_end() override { out_ += controls_.el; }

@@ -1,7 +1,5 @@
 // The real terminal layer against a pseudo-terminal with an emulator behind it: the
 // terminfo controls do what the console needs, on the cells a user sees.
-#include "base/terminal.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "base/terminal.h"
 #include "base/terminfo.h"
 #include "testing/vterm_screen.h"
 
@@ -32,8 +31,10 @@ class EnvGuard {
   }
   ~EnvGuard() {
     for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
 
@@ -47,9 +48,9 @@ TEST(TerminalPosix, CursorReportParsing) {
     std::optional<CursorPosition> found;
   } cases[] = {
       {"\033[24;1R", CursorPosition{24, 1}},
-      {"typed\033[3;80R", CursorPosition{3, 80}},  // typed-ahead bytes before the answer
+      {"typed\033[3;80R", CursorPosition{3, 80}},   // typed-ahead bytes before the answer
       {"\033[A\033[12;5R", CursorPosition{12, 5}},  // a cursor key first
-      {"\033[24;1", std::nullopt},                   // not complete yet
+      {"\033[24;1", std::nullopt},                  // not complete yet
       {"\033[;1R", std::nullopt},
       {"\033[0;0R", std::nullopt},
       {"\033[5R", std::nullopt},
@@ -110,11 +111,11 @@ TEST(TerminalPosix, ControlsOnARealTerminal) {
   t->set_cursor_visible(false);
   t->scroll_up();
   t->move_cursor({5, 19});
-  for (int b : {1, 7, 13, 255}) t->put_glyph(static_cast<unsigned char>(b));  // past the last column: no wrap
+  for (int b : {1, 7, 13, 255})
+    t->put_glyph(static_cast<unsigned char>(b));  // past the last column: no wrap
   t->flush();
-  ASSERT_TRUE(screen.wait_for_text("r6") && screen.wait_until([](const VtermScreen& s) {
-    return !s.cursor_visible();
-  }));
+  ASSERT_TRUE(screen.wait_for_text("r6") &&
+              screen.wait_until([](const VtermScreen& s) { return !s.cursor_visible(); }));
   screen.settle();
   EXPECT_EQ(screen.row(1), "r2");
   EXPECT_EQ(screen.row(4), "r5");

@@ -1,9 +1,9 @@
 // Terminal controls from terminfo (the tinfo library): setupterm, tigetstr, tiparm.
-#include "base/terminfo.h"
+#include <term.h>  // last: its capability macros (bell, columns, clear_screen...) are many
 
 #include <string_view>
 
-#include <term.h>  // last: its capability macros (bell, columns, clear_screen...) are many
+#include "base/terminfo.h"
 
 namespace tunecut {
 namespace {

@@ -67,20 +67,35 @@ int main(int argc, char** argv) {
     const std::string step = argv[i];
     const std::string value = step.size() > 2 ? unescape(step.substr(2)) : "";
     switch (step[0]) {
-      case 't': print_text(value); break;
-      case 'l': print_line(value); break;
+      case 't':
+        print_text(value);
+        break;
+      case 'l':
+        print_line(value);
+        break;
       case 'i':
-      case 'I': print_integer(std::stoi(value), IntegerWidth::bits32, step[0] == 'I'); break;
-      case 'c': clear_screen(); break;
-      case 'k': wait_for_key(); break;
-      case 's': std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(value))); break;
+      case 'I':
+        print_integer(std::stoi(value), IntegerWidth::bits32, step[0] == 'I');
+        break;
+      case 'c':
+        clear_screen();
+        break;
+      case 'k':
+        wait_for_key();
+        break;
+      case 's':
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(value)));
+        break;
       case 'x':
         hand_over_machine();
         run_shell(value);
         take_machine_back();
         break;
-      case 'm': print_line(modes()); break;
-      default: return 2;
+      case 'm':
+        print_line(modes());
+        break;
+      default:
+        return 2;
     }
   }
   end_console();

@@ -15,8 +15,7 @@ namespace tunecut::testing {
 class FakeTerminal final : public Terminal {
  public:
   FakeTerminal(int columns, int rows)
-      : columns_(columns), rows_(rows), cells_(rows, std::string(columns, ' ')),
-        bottom_(rows) {}
+      : columns_(columns), rows_(rows), cells_(rows, std::string(columns, ' ')), bottom_(rows) {}
 
   // What report_cursor gives, one answer per call; none left: the terminal does not answer.
   std::deque<std::optional<CursorPosition>> reports;

@@ -53,8 +53,10 @@ std::vector<std::string> make_env(const TerminalProgram& program) {
   entries["TERM"] = "xterm-256color";
   entries["LC_ALL"] = "C.UTF-8";
   for (const auto& [k, v] : program.env) {
-    if (v) entries[k] = *v;
-    else entries.erase(k);
+    if (v)
+      entries[k] = *v;
+    else
+      entries.erase(k);
   }
   std::vector<std::string> out;
   for (const auto& [k, v] : entries) out.push_back(k + "=" + v);
@@ -116,7 +118,8 @@ struct VtermScreen::State {
   std::chrono::steady_clock::time_point last_output = std::chrono::steady_clock::now();
 
   static int settermprop(VTermProp prop, VTermValue* value, void* user) {
-    if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<State*>(user)->cursor_visible = value->boolean;
+    if (prop == VTERM_PROP_CURSORVISIBLE)
+      static_cast<State*>(user)->cursor_visible = value->boolean;
     return 1;
   }
   static int bell(void* user) {
@@ -262,14 +265,18 @@ void VtermScreen::reader_loop() {
     if (master_index >= 0 && fds[master_index].revents) {
       ssize_t n = ::read(master_, buf, sizeof buf);
       std::lock_guard lock(mutex_);
-      if (n > 0) take_output(buf, static_cast<size_t>(n));
-      else if (n == 0 || errno != EINTR) state_->master_done = true;  // EIO: no program side left
+      if (n > 0)
+        take_output(buf, static_cast<size_t>(n));
+      else if (n == 0 || errno != EINTR)
+        state_->master_done = true;  // EIO: no program side left
     }
     if (pipe_index >= 0 && fds[pipe_index].revents) {
       ssize_t n = ::read(pipe_fd, buf, sizeof buf);
       std::lock_guard lock(mutex_);
-      if (n > 0) state_->piped.append(buf, static_cast<size_t>(n));
-      else if (n == 0 || errno != EINTR) state_->pipe_done = true;
+      if (n > 0)
+        state_->piped.append(buf, static_cast<size_t>(n));
+      else if (n == 0 || errno != EINTR)
+        state_->pipe_done = true;
     }
   }
 }
@@ -300,8 +307,8 @@ bool VtermScreen::wait_until(const std::function<bool(const VtermScreen&)>& done
 }
 
 bool VtermScreen::wait_for_text(std::string_view text, Timeout timeout) {
-  return wait_until(
-      [&](const VtermScreen& s) { return s.text().find(text) != std::string::npos; }, timeout);
+  return wait_until([&](const VtermScreen& s) { return s.text().find(text) != std::string::npos; },
+                    timeout);
 }
 
 void VtermScreen::settle(Timeout quiet) {

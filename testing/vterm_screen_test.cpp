@@ -35,9 +35,10 @@ TEST(VtermScreen, ScrollRegionCursorVisibilityAndBell) {
 TEST(VtermScreen, AnswersTheCursorQuery) {
   VtermScreen screen(30, 6);
   screen.feed("\033[4;7H");
-  screen.start(shell("stty -echo -icanon min 0 time 10; printf '\\033[6n';"
-                     " answer=$(dd bs=1 count=6 2>/dev/null | od -An -c | tr -d ' \\n');"
-                     " printf '\\r\\n%s' \"$answer\""));
+  screen.start(
+      shell("stty -echo -icanon min 0 time 10; printf '\\033[6n';"
+            " answer=$(dd bs=1 count=6 2>/dev/null | od -An -c | tr -d ' \\n');"
+            " printf '\\r\\n%s' \"$answer\""));
   EXPECT_EQ(screen.wait_for_exit(), 0);
   EXPECT_EQ(screen.row(5), "033[4;7R") << screen.text();
 }
