@@ -73,6 +73,16 @@ TEST(ConsoleTerminal, StreamRouteOnAPipeBesideTheTerminal) {
   EXPECT_EQ(screen.text(), "") << "clear_screen blanks the user's terminal";
 }
 
+TEST(ConsoleTerminal, TerminalThatCannotAddressTheCursorGetsTheStream) {
+  VtermScreen screen(40, 10);
+  TerminalProgram program = probe({"l:" + std::string(50, 'b'), "t:\\x01"});
+  program.env["TERM"] = "dumb";
+  screen.start(program);
+  ASSERT_EQ(screen.wait_for_exit(), 0);
+  // The terminal's own line discipline turns LF into CR LF once more.
+  EXPECT_EQ(screen.output(), std::string(50, 'b') + "\r\r\n\x01") << "no terminal control";
+}
+
 TEST(ConsoleTerminal, StreamRouteWithoutATerminal) {
   testing::ProgramRun run;
   run.argv = probe({"t:x\\x09y", "l:" + hundred, "I:-12", "c"}).argv;

@@ -65,12 +65,15 @@ TEST(TerminalPosix, PaddingIsStripped) {
   EXPECT_EQ(strip_padding("a$b$<c"), "a$b$<c") << "an unclosed delay is text";
 }
 
-TEST(TerminalPosix, TerminfoControlsOfAnXterm) {
+TEST(TerminalPosix, TerminfoControls) {
   TerminalControls controls;
   ASSERT_TRUE(load_terminal_controls("xterm-256color", -1, controls));
   EXPECT_EQ(expand_control(controls.cup, 4, 9), "\033[5;10H");
   EXPECT_EQ(expand_control(controls.csr, 0, 23), "\033[1;24r");
   EXPECT_EQ(controls.civis, "\033[?25l");
+  ASSERT_TRUE(load_terminal_controls("vt100", -1, controls));
+  EXPECT_EQ(expand_control(controls.cup, 0, 0), "\033[1;1H") << "its delay padding is gone";
+  EXPECT_EQ(controls.clear, "\033[H\033[J");
   EXPECT_FALSE(load_terminal_controls("no-such-terminal-type", -1, controls));
   EXPECT_FALSE(load_terminal_controls("", -1, controls));
 }
