@@ -1,0 +1,103 @@
+// console_probe: starts the console and carries out its arguments in order, for tests of
+// the console on a real terminal or a pipe. Every argument is one step:
+//   t:TEXT  print_text      l:TEXT  print_line       i:N / I:N  print_integer (I ends the line)
+//   c       clear_screen    k       wait_for_key     s:MS       pause MS milliseconds
+//   x:CMD   run "/bin/sh -c CMD" between hand_over_machine and take_machine_back
+//   m       print_line of the terminal modes of standard input ("icanon echo isig", "-" if off)
+// TEXT may hold \xHH for any byte and \\ for a backslash. The console's end step runs last.
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "base/command_handover.h"
+#include "base/console.h"
+#include "base/keyboard.h"
+#include "base/print.h"
+
+namespace {
+
+std::string unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+    } else if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+      out += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+void run_shell(const std::string& command) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status;
+  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::string modes() {
+  struct termios t {};
+  if (tcgetattr(0, &t) != 0) return "no terminal";
+  std::string out = (t.c_lflag & ICANON) ? "icanon" : "-";
+  out += (t.c_lflag & ECHO) ? " echo" : " -";
+  out += (t.c_lflag & ISIG) ? " isig" : " -";
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tunecut;
+  start_console();
+  for (int i = 1; i < argc; ++i) {
+    const std::string step = argv[i];
+    const std::string value = step.size() > 2 ? unescape(step.substr(2)) : "";
+    switch (step[0]) {
+      case 't':
+        print_text(value);
+        break;
+      case 'l':
+        print_line(value);
+        break;
+      case 'i':
+      case 'I':
+        print_integer(std::stoi(value), IntegerWidth::bits32, step[0] == 'I');
+        break;
+      case 'c':
+        clear_screen();
+        break;
+      case 'k':
+        wait_for_key();
+        break;
+      case 's':
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(value)));
+        break;
+      case 'x':
+        hand_over_machine();
+        run_shell(value);
+        take_machine_back();
+        break;
+      case 'm':
+        print_line(modes());
+        break;
+      default:
+        return 2;
+    }
+  }
+  end_console();
+  return 0;
+}
