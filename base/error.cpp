@@ -108,9 +108,9 @@ void clear_registered_steps() {
   end_steps().clear();
 }
 
-[[noreturn]] void raise_error(ErrorNumber n, std::source_location where) {
+[[noreturn]] void raise_error(ErrorNumber n, const char* file, unsigned line) {
   run_error_steps();
-  throw RaisedError{n, {file_tag(where.file_name()), static_cast<std::uint16_t>(where.line())}};
+  throw RaisedError{n, {file_tag(file), static_cast<std::uint16_t>(line)}};
 }
 
 }  // namespace tunecut

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 namespace tunecut {
@@ -25,8 +24,9 @@ struct RaisedError {
 };
 
 // Raises numbered error n: runs the registered error steps and abandons the failing step.
-[[noreturn]] void raise_error(ErrorNumber n,
-                              std::source_location where = std::source_location::current());
+// The raising place (file and line of the call) becomes the error's location.
+[[noreturn]] void raise_error(ErrorNumber n, const char* file = __builtin_FILE(),
+                              unsigned line = __builtin_LINE());
 
 // The text of an error number as the error table holds it ("Unprintable error" for a
 // number of 1 to 255 without a row of its own).
