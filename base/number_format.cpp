@@ -2,6 +2,8 @@
 // digits (the 16-digit expansion cut by its 8th digit) in plain or exponent form.
 #include "base/number_format.h"
 
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -29,13 +31,71 @@ Figure cut_to_seven(std::uint32_t eight_digits, int exponent) {
   return {seven, exponent};
 }
 
-Figure figure_of(float magnitude) {
-  // A whole number below 2^24 is its own exact expansion: no rounding at 16 digits.
-  if (magnitude < 16777216.0f && magnitude == std::floor(magnitude)) {
-    auto whole = static_cast<std::uint32_t>(magnitude);
-    if (whole < ten_to_7) return {whole, 0};
-    return cut_to_seven(whole, 0);
+constexpr std::uint64_t ten_to_15 = 1000000000000000;
+constexpr std::uint64_t ten_to_16 = 10 * ten_to_15;
+
+constexpr std::array<std::uint64_t, 28> powers_of_five = [] {
+  std::array<std::uint64_t, 28> powers{};
+  std::uint64_t power = 1;
+  for (auto& p : powers) {
+    p = power;
+    power *= 5;
   }
+  return powers;
+}();
+
+// The 16 significant digits of a magnitude from 1E-12 to below 1E16, the 16th rounded to
+// nearest with ties to even, worked out exactly in integers: the magnitude is
+// m × 2^k, so magnitude × 10^n = m × 5^n × 2^(k+n). Gives the digits d (10^15 <= d <
+// 10^16) and the place x of the first one (magnitude ≈ d × 10^(x-15)); false outside.
+bool sixteen_digits(float magnitude, std::uint64_t& digits, int& x) {
+  auto bits = std::bit_cast<std::uint32_t>(magnitude);
+  std::uint32_t biased = bits >> 23;
+  std::uint32_t m = bits & 0x7FFFFF;
+  int k = -149;
+  if (biased != 0) {
+    m |= 0x800000;
+    k = static_cast<int>(biased) - 150;
+  }
+  int top_bit = k + std::bit_width(m) - 1;  // 2^top_bit <= magnitude < 2^(top_bit+1)
+  x = (top_bit * 78913) >> 18;              // floor(top_bit × log10(2)), or one below
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    int n = 15 - x;
+    if (n < 0 || n >= static_cast<int>(powers_of_five.size())) return false;
+    unsigned __int128 product = static_cast<unsigned __int128>(m) * powers_of_five[n];
+    int shift = k + n;
+    unsigned __int128 whole = product, rest = 0, half = 0;
+    if (shift >= 0) {
+      whole = product << shift;  // below 10^17: x is at most one too low
+    } else {
+      whole = product >> -shift;  // at least 10^14, so -shift stays far below 128
+      rest = product - (whole << -shift);
+      half = static_cast<unsigned __int128>(1) << (-shift - 1);
+    }
+    if (whole >= ten_to_16) {
+      ++x;
+      continue;
+    }
+    if (whole < ten_to_15) {
+      --x;
+      continue;
+    }
+    if (rest > half || (rest == half && half != 0 && (whole & 1) != 0)) ++whole;
+    digits = static_cast<std::uint64_t>(whole);
+    if (digits == ten_to_16) {
+      digits = ten_to_15;
+      ++x;
+    }
+    return true;
+  }
+  return false;
+}
+
+Figure figure_of(float magnitude) {
+  std::uint64_t digits = 0;
+  int x = 0;
+  if (sixteen_digits(magnitude, digits, x))
+    return cut_to_seven(static_cast<std::uint32_t>(digits / 100000000), x - 7);
   // "d.ddddddddddddddde±x": 16 significant digits, the 16th rounded to nearest.
   char text[32];
   char* end = std::to_chars(text, text + sizeof text - 1, static_cast<double>(magnitude),

@@ -23,6 +23,8 @@ constexpr ErrorNumber type_mismatch = 13;
 bool is_leading_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool is_ignored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+// The digit's value, 10 or more for any other character.
+unsigned digit_value(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Checks the type marks '%' and '&' against a value; '!' and '#' fit every number.
@@ -41,22 +43,30 @@ constexpr std::array<double, 23> exact_powers{1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
 
 // The double nearest to digits × 10^scale (ties to even), the digits being a whole number
 // below 10^18 that does not end in 0, lead_exponent the power of ten just above it
-// (digits × 10^scale < 10^lead_exponent). Raises 6 where the nearest double would be
-// infinite; a value below the smallest subnormal's half gives +0.
-double scale_digits(std::uint64_t digits, int scale, int lead_exponent) {
+// (digits × 10^scale < 10^lead_exponent). `plain`, when not empty, is the same number as
+// the standard library reads it, saving a rewrite. Raises 6 where the nearest double
+// would be infinite; a value below the smallest subnormal's half gives +0.
+double scale_digits(std::uint64_t digits, int scale, int lead_exponent, std::string_view plain) {
   if (lead_exponent > 310) raise_error(overflow);  // 10^309 and more: beyond every double
   if (lead_exponent < -330) return 0.0;            // below 10^-331: rounds to +0
   // Both factors exact and one rounding: the nearest double.
-  if (digits <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
-    double d = static_cast<double>(digits);
-    return scale >= 0 ? d * exact_powers[scale] : d / exact_powers[-scale];
+  constexpr std::uint64_t exact_limit = std::uint64_t{1} << 53;
+  if (digits <= exact_limit && scale >= -22 && scale <= 22 + 15) {
+    if (scale < 0) return static_cast<double>(digits) / exact_powers[-scale];
+    int spare = scale > 22 ? scale - 22 : 0;  // moved into the digits while they stay exact
+    std::uint64_t moved = digits;
+    for (int i = 0; i < spare && moved <= exact_limit; ++i) moved *= 10;
+    if (moved <= exact_limit) return static_cast<double>(moved) * exact_powers[scale - spare];
   }
   char buffer[48];  // at most 18 digits, 'e', a sign and 5 digits
-  char* end = std::to_chars(buffer, buffer + 24, digits).ptr;
-  *end++ = 'e';
-  end = std::to_chars(end, buffer + sizeof buffer, scale).ptr;
+  if (plain.empty()) {
+    char* end = std::to_chars(buffer, buffer + 24, digits).ptr;
+    *end++ = 'e';
+    end = std::to_chars(end, buffer + sizeof buffer, scale).ptr;
+    plain = std::string_view(buffer, static_cast<std::size_t>(end - buffer));
+  }
   double value = 0.0;
-  auto result = std::from_chars(buffer, end, value);
+  auto result = std::from_chars(plain.data(), plain.data() + plain.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     if (lead_exponent > 0) raise_error(overflow);
     return 0.0;
@@ -64,104 +74,117 @@ double scale_digits(std::uint64_t digits, int scale, int lead_exponent) {
   return value;
 }
 
-struct Cursor {
-  std::string_view text;
-  std::size_t at = 0;
-
-  // The next character that is not ignored, or 0 at the end; does not take it.
-  char peek_decimal() {
-    while (at < text.size() && is_ignored(text[at])) ++at;
-    return at < text.size() ? upper(text[at]) : '\0';
-  }
-  char peek_radix() const { return at < text.size() ? upper(text[at]) : '\0'; }
-  void take() { ++at; }
-};
-
 double read_decimal(std::string_view window) {
-  Cursor in{window};
+  const char* at = window.data();
+  const char* const end = at + window.size();
+  auto skip_ignored = [&] {
+    while (at != end && is_ignored(*at)) ++at;
+  };
+  auto next_is = [&](char wanted) { return at != end && upper(*at) == wanted; };
+
+  skip_ignored();
   bool negative = false;
-  char c = in.peek_decimal();
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    in.take();
-  }
+  if (next_is('+') || next_is('-')) negative = *at++ == '-';
+  // From here on the magnitude may be written as the standard library reads numbers:
+  // plain while nothing is ignored, dropped or capped and there is no 'D' or '+'.
+  const char* const number_start = at;
+  bool plain = true;
 
   std::uint64_t digits = 0;  // the first 18 significant digits
-  int kept = 0;              // how many of them
+  int kept = 0;              // how many of them; 0 while only zeros came
   int point_scale = 0;       // the number is 0.(significant digits) × 10^point_scale
-  bool any_digit = false, significant = false, point = false, letter = false;
+  bool any_digit = false, point = false, letter = false;
   bool ended = false;  // by a second point
-  while (!ended) {
-    c = in.peek_decimal();
-    if (is_digit(c)) {
-      in.take();
+  while (at != end) {
+    unsigned d = digit_value(*at);
+    if (d < 10) {
       any_digit = true;
-      if (c != '0') significant = true;
-      if (!significant) {
+      if (kept == 0 && d == 0) {
         if (point) --point_scale;  // a leading zero after the point
+        ++at;
         continue;
       }
-      if (!point) ++point_scale;
-      if (kept < kept_digits) {
-        digits = digits * 10 + static_cast<unsigned>(c - '0');
-        ++kept;
+      const char* run = at;
+      do {
+        if (kept < kept_digits) {
+          digits = digits * 10 + d;
+          ++kept;
+        } else {
+          plain = false;  // dropped
+        }
+        ++at;
+      } while (at != end && (d = digit_value(*at)) < 10);
+      if (!point) point_scale += static_cast<int>(at - run);  // dropped digits count too
+    } else if (*at == '.') {
+      if (point) {  // a second point ends the number, taken only after no digit
+        if (!any_digit) ++at;
+        ended = true;
+        break;
       }
-    } else if (c == '.' && !point) {
-      in.take();
       point = true;
-    } else if (c == '.') {  // a second point ends the number, taken only after no digit
-      if (!any_digit) in.take();
-      ended = true;
+      ++at;
+    } else if (is_ignored(*at)) {
+      plain = false;
+      ++at;
     } else {
       break;
     }
   }
 
-  if (!ended && (c == 'E' || c == 'D')) {
-    in.take();
+  const char* number_end = at;
+  if (!ended && (next_is('E') || next_is('D'))) {
+    if (next_is('D')) plain = false;
+    ++at;
     letter = true;
     bool exponent_negative = false;
+    for (; at != end && is_ignored(*at); ++at) plain = false;
+    if (next_is('+') || next_is('-')) {
+      if (*at == '+') plain = false;
+      exponent_negative = *at++ == '-';
+    }
     int exponent = 0;
-    c = in.peek_decimal();
-    if (c == '+' || c == '-') {
-      exponent_negative = c == '-';
-      in.take();
+    for (; at != end; ++at) {
+      unsigned d = digit_value(*at);
+      if (d < 10) {
+        exponent = std::min(exponent * 10 + static_cast<int>(d), exponent_cap);
+        if (exponent == exponent_cap) plain = false;
+      } else if (is_ignored(*at)) {
+        plain = false;
+      } else {
+        break;
+      }
     }
-    while (is_digit(c = in.peek_decimal())) {
-      in.take();
-      exponent = std::min(exponent * 10 + (c - '0'), exponent_cap);
-    }
+    number_end = at;
     point_scale += exponent_negative ? -exponent : exponent;
   }
 
   double value = 0.0;
-  if (significant) {
+  if (kept > 0) {
     int scale = point_scale - kept;
     while (digits % 10 == 0) {
       digits /= 10;
       ++scale;
     }
-    value = scale_digits(digits, scale, point_scale);
+    std::string_view plain_text;
+    if (plain) plain_text = {number_start, static_cast<std::size_t>(number_end - number_start)};
+    value = scale_digits(digits, scale, point_scale, plain_text);
     if (negative && value != 0.0) value = -value;
   }
-  c = in.peek_decimal();
-  if (is_type_mark(c)) check_type_mark(c, any_digit && !point && !letter, value);
+  skip_ignored();
+  if (at != end && is_type_mark(*at)) check_type_mark(*at, any_digit && !point && !letter, value);
   return value;
 }
 
 // After '&': the base letter (taken) or octal by default, a sign, the digits as an unsigned
 // 32-bit value, read up to the first character that does not fit; nothing is skipped.
 double read_radix(std::string_view after_prefix, unsigned base) {
-  Cursor in{after_prefix};
+  const char* at = after_prefix.data();
+  const char* const end = at + after_prefix.size();
   bool negative = false;
-  char c = in.peek_radix();
-  if (c == '+' || c == '-') {
-    negative = c == '-';
-    in.take();
-  }
+  if (at != end && (*at == '+' || *at == '-')) negative = *at++ == '-';
   std::uint32_t digits = 0;
-  for (;;) {
-    c = in.peek_radix();
+  for (; at != end; ++at) {
+    char c = upper(*at);
     unsigned d;
     if (is_digit(c)) d = static_cast<unsigned>(c - '0');
     else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
@@ -169,13 +192,13 @@ double read_radix(std::string_view after_prefix, unsigned base) {
     if (d >= base) break;
     if (digits > (std::numeric_limits<std::uint32_t>::max() - d) / base) break;  // 32 bits full
     digits = digits * base + d;
-    in.take();
   }
+  char next = at != end ? *at : '\0';
   std::uint32_t bits = negative ? ~digits + 1 : digits;
-  double value = (c != '&' && bits <= 0xFFFF) ? static_cast<std::int16_t>(bits)
-                                                : static_cast<std::int32_t>(bits);
-  if (c == '%') check_type_mark(c, true, value);
-  if (c == '&') check_type_mark(c, true, negative ? -static_cast<double>(digits) : digits);
+  double value = (next != '&' && bits <= 0xFFFF) ? static_cast<std::int16_t>(bits)
+                                                   : static_cast<std::int32_t>(bits);
+  if (next == '%') check_type_mark(next, true, value);
+  if (next == '&') check_type_mark(next, true, negative ? -static_cast<double>(digits) : digits);
   return value;
 }
 
