@@ -61,7 +61,9 @@ TEST(ParseCommandLine, TableOfTails) {
     float speed = 0;
     TrackTable table;
     EXPECT_EQ(parse_command_line(text, speed, table), c.result) << "tail=" << c.tail;
-    if (c.result != R::bad_command_line) EXPECT_EQ(speed, c.speed) << "tail=" << c.tail;
+    if (c.result != R::bad_command_line) {
+      EXPECT_EQ(speed, c.speed) << "tail=" << c.tail;
+    }
     EXPECT_EQ(entries_of(table), c.entries) << "tail=" << c.tail;
   }
 }
