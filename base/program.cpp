@@ -63,7 +63,7 @@ void end_after_error(bool with_location) {
     wait_for_key();
     write_direct("\r\n");
   }
-  // The report was written past the console; the console goes on below it.
+  // The console takes the screen back below the report, then leaves it as it found it.
   reclaim_screen();
   put_console_back();
 }
@@ -112,6 +112,8 @@ int run_program(void (*main_course)()) {
     }
   } catch (const RaisedError& error) {
     current_error = error.number;
+    // The report goes past the console, like a command's output: the terminal wraps it.
+    release_screen();
     write_direct(untrapped_report(error, true));
     end_after_error(true);
   } catch (const ProgramEnd&) {

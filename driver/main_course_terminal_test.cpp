@@ -1,0 +1,111 @@
+// The whole tool on a real terminal (a pseudo-terminal read back through libvterm): the
+// cleared screen, the error reports, the key prompt, Ctrl-C during a track, and the
+// terminal left as it was found.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+
+#include "driver/messages.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+#include "testing/vterm_screen.h"
+
+namespace tunecut {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScrollRegion;
+using testing::TempDir;
+using testing::TerminalProgram;
+using testing::VtermScreen;
+
+class ToolOnTerminal : public ::testing::Test {
+ protected:
+  TerminalProgram tunecut(std::vector<std::string> args, std::string comspec) {
+    TerminalProgram p;
+    p.argv = {testing::program_path("tunecut").string()};
+    p.argv.insert(p.argv.end(), args.begin(), args.end());
+    p.cwd = dir_.path();
+    p.env = {{"COMSPEC", comspec}, {"NO87", std::nullopt}};
+    return p;
+  }
+  fs::path script(const std::string& name, const std::string& body) {
+    return dir_.write(name, "#!/bin/sh\n" + body, fs::perms::owner_all);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(ToolOnTerminal, HelpOnAClearedScreenAndTheTerminalLeftAsFound) {
+  VtermScreen screen(80, 25);
+  screen.feed("old text\r\n$ tunecut");  // what the user's terminal showed before
+  screen.start(tunecut({}, script("true.sh", "exit 0\n")));
+  ASSERT_EQ(screen.wait_for_exit(), 0);
+  EXPECT_EQ(screen.row(1), missing_command_line);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(screen.row(2 + i), help_lines[i]) << "row " << 2 + i;
+  for (int r = 14; r <= 25; ++r) EXPECT_EQ(screen.row(r), "") << "row " << r;
+  EXPECT_TRUE(screen.cursor_visible());
+  EXPECT_EQ(screen.scroll_region(), (ScrollRegion{1, 25}));
+  EXPECT_EQ(screen.cursor(), (testing::CellPosition{14, 1}));
+}
+
+TEST_F(ToolOnTerminal, UntrappedErrorWaitsForOneKey) {
+  VtermScreen screen(80, 25);
+  screen.start(tunecut({"4", "1"}, (dir_ / "no-such-interpreter").string()));
+  ASSERT_TRUE(screen.wait_for_text("Hit any key to return to system"));
+  EXPECT_EQ(screen.row(1), "Something went wrong. Please check your Commandline. If you can't find");
+  EXPECT_EQ(screen.row(2), " anything wrong, notify the author. ERR= 5  ERL= 0");
+  EXPECT_EQ(screen.row(3), "");
+  EXPECT_EQ(screen.row(4), "");
+  // The report line is 84 characters: the terminal wraps it onto a second row.
+  EXPECT_TRUE(std::regex_match(
+      screen.row(5) + screen.row(6),
+      std::regex("Illegal function call in line No line number in module TNCUT    "
+                 "at address [0-9A-F]{4}:[0-9A-F]{4}")))
+      << screen.row(5) << screen.row(6);
+  EXPECT_EQ(screen.row(7), "");
+  EXPECT_EQ(screen.row(8), "Hit any key to return to system");
+  // It waits: nothing ends until a key comes.
+  EXPECT_EQ(screen.wait_for_exit(std::chrono::milliseconds(300)), -1);
+  screen.type("x");
+  EXPECT_EQ(screen.wait_for_exit(), 0);
+  EXPECT_TRUE(screen.cursor_visible());
+  EXPECT_EQ(screen.scroll_region(), (ScrollRegion{1, 25}));
+  EXPECT_EQ(screen.row(9), "");
+  EXPECT_EQ(screen.cursor(), (testing::CellPosition{9, 1}));
+}
+
+TEST_F(ToolOnTerminal, NoKeyPromptWhenStandardOutputIsNotTheTerminal) {
+  VtermScreen screen(80, 25);
+  TerminalProgram p = tunecut({"4", "1"}, (dir_ / "no-such-interpreter").string());
+  p.stdout_to_pipe = true;
+  screen.start(p);
+  ASSERT_EQ(screen.wait_for_exit(), 0);
+  EXPECT_EQ(screen.piped_stdout().find("Hit any key"), std::string::npos);
+  EXPECT_NE(screen.piped_stdout().find("Illegal function call in line"), std::string::npos);
+}
+
+TEST_F(ToolOnTerminal, CtrlCStopsTheTrackAndTheToolGoesOn) {
+  // The first track hangs until Ctrl-C; every call is recorded.
+  const fs::path log = dir_ / "calls.log";
+  const fs::path comspec = script("slow.sh",
+                                  "echo \"$2\" >> '" + log.string() + "'\n"
+                                  "case \"$2\" in *TRACK001*) echo started; sleep 30;; esac\n");
+  VtermScreen screen(80, 25);
+  screen.start(tunecut({"4", "1,2"}, comspec.string()));
+  ASSERT_TRUE(screen.wait_for_text("started"));
+  const auto before = std::chrono::steady_clock::now();
+  screen.type("\x03");
+  ASSERT_EQ(screen.wait_for_exit(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+  EXPECT_EQ(testing::read_file(log),
+            "$$$TMP$$.bat TRACK001.wav 001 4\n"
+            "$$$TMP$$.bat TRACK002.wav 002 4\n"
+            "if exist $$$TMP$$.BAT DEL $$$TMP$$.BAT\n");
+  EXPECT_TRUE(screen.cursor_visible());
+  EXPECT_EQ(screen.scroll_region(), (ScrollRegion{1, 25}));
+}
+
+}  // namespace
+}  // namespace tunecut
