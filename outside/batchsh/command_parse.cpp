@@ -176,6 +176,7 @@ Command parse_command(std::string_view text) {
   }
   if (is_rem(rest)) {
     empty.kind = CommandKind::rem;
+    empty.conditions = std::move(conditions);
     return empty;
   }
   Command c = parse_simple(rest);

@@ -32,6 +32,12 @@ void Interpreter::run_typed_line(std::string_view line) {
   execute(read_line(line, nullptr).command, nullptr);
 }
 
+void Interpreter::run_last_line(std::string_view line) {
+  last_line_ = true;
+  run_typed_line(line);
+  last_line_ = false;
+}
+
 void Interpreter::report(std::string_view message, int status) {
   err_.write(line_of(message));
   status_ = status;
@@ -148,7 +154,8 @@ void Interpreter::run_word(const Command& command, Batch* batch) {
     file = open_redirection(*command.output);
     if (!file) return;
   }
-  ProgramOutcome outcome = programs_.run_program(target.path, command.words, file.get());
+  Finish finish = (last_line_ && batch == nullptr) ? Finish::last_command : Finish::wait;
+  ProgramOutcome outcome = programs_.run_program(target.path, command.words, file.get(), finish);
   if (!outcome.started) {
     report(word + ": " + std::strerror(outcome.start_error), kStatusCannotRun);
     return;

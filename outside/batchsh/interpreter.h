@@ -34,6 +34,9 @@ class Interpreter {
   // Carries out one line as if it had been typed at the prompt: no substitution, and the
   // line itself is not shown. A batch file that it names runs to its end here.
   void run_typed_line(std::string_view line);
+  // The same for the one line of "/C LINE", after which nothing is left to do: a program
+  // that the line runs directly may take the interpreter's place.
+  void run_last_line(std::string_view line);
 
   int status() const { return status_; }
   bool echo_on() const { return echo_on_; }
@@ -69,6 +72,7 @@ class Interpreter {
   bool echo_on_ = true;
   bool exit_requested_ = false;
   bool stopped_by_user_ = false;
+  bool last_line_ = false;
 };
 
 }  // namespace tunecut::batchsh

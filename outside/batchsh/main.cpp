@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     if (i > 2) line += ' ';
     line += argv[i];
   }
-  shell.run_typed_line(line);
+  shell.run_last_line(line);
   if (shell.stopped_by_user()) return end_as_stopped(shell.status());
   return shell.status();
 }

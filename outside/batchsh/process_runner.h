@@ -20,13 +20,18 @@ struct ProgramOutcome {
   bool stopped_by_user = false;
 };
 
+// last_command: nothing is left for the interpreter to do after this program, so the
+// program may take the interpreter's place (its status and the way it ends become the
+// interpreter's own) instead of running beside it. Nothing else differs.
+enum class Finish { wait, last_command };
+
 class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
   // Runs the program at path with argv (argv[0] is the name as typed) and the
   // interpreter's environment; its standard output is output when given. Waits for it.
   virtual ProgramOutcome run_program(const std::string& path, const std::vector<std::string>& argv,
-                                     Output* output) = 0;
+                                     Output* output, Finish finish = Finish::wait) = 0;
 };
 
 // Spawns real processes. While a program runs, the interpreter ignores SIGINT and SIGQUIT

@@ -62,11 +62,12 @@ ProgramOutcome read_wait_status(int status) {
 class PosixProcessRunner : public ProcessRunner {
  public:
   ProgramOutcome run_program(const std::string& path, const std::vector<std::string>& argv,
-                             Output* output) override {
+                             Output* output, Finish finish) override {
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    if (finish == Finish::last_command) return replace_interpreter(path, args, output);
 
     KeyboardSignalsIgnored keyboard;
     posix_spawnattr_t attr;
@@ -98,6 +99,29 @@ class PosixProcessRunner : public ProcessRunner {
       }
     }
     return read_wait_status(status);
+  }
+
+ private:
+  // The program takes the interpreter's place: one process start fewer, the same signal
+  // dispositions, environment, output and exit status. Returns only when exec fails.
+  static ProgramOutcome replace_interpreter(const std::string& path, std::vector<char*>& args,
+                                            Output* output) {
+    ProgramOutcome failed;
+    int saved_out = -1;
+    if (output != nullptr && output->descriptor() >= 0) {
+      saved_out = ::dup(1);
+      if (saved_out < 0 || ::dup2(output->descriptor(), 1) < 0) {
+        failed.start_error = errno;
+        return failed;
+      }
+    }
+    ::execve(path.c_str(), args.data(), environ);
+    failed.start_error = errno;
+    if (saved_out >= 0) {
+      ::dup2(saved_out, 1);
+      ::close(saved_out);
+    }
+    return failed;
   }
 };
 
