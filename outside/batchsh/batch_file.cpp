@@ -21,6 +21,7 @@ std::vector<std::string> split_batch_lines(std::string_view bytes) {
 
 std::optional<std::string_view> label_name(std::string_view line) {
   line = trim_leading_blanks(line);
+  while (!line.empty() && line.front() == '@') line = trim_leading_blanks(line.substr(1));
   if (line.empty() || line.front() != ':') return std::nullopt;
   line.remove_prefix(1);
   std::size_t n = 0;

@@ -13,8 +13,8 @@ namespace tunecut::batchsh {
 // without a line end counts; the end of the last line end starts no further line.
 std::vector<std::string> split_batch_lines(std::string_view bytes);
 
-// The label that a line defines: ":error" and "  :error here" define "error". nullopt for
-// a line that is no label line.
+// The label that a line defines: ":error", "  :error here" and "@:error" define "error".
+// nullopt for a line that is no label line.
 std::optional<std::string_view> label_name(std::string_view line);
 
 // The index of the first line that defines label (matched without regard to case);

@@ -31,7 +31,7 @@ TEST(SplitBatchLines, LineEnds) {
 }
 
 TEST(FindLabel, MatchesWithoutCaseFirstOneWins) {
-  const std::vector<std::string> lines = {"goto END", ":error", " :End here", ":end", ":", "echo :x"};
+  const std::vector<std::string> lines = {"goto END", "@:error", " :End here", ":end", ":", "echo :x"};
   EXPECT_EQ(find_label(lines, "end"), 2u);
   EXPECT_EQ(find_label(lines, "ERROR"), 1u);
   EXPECT_EQ(find_label(lines, "x"), std::nullopt);  // ":" not at the start of the line
