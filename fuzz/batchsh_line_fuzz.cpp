@@ -41,7 +41,9 @@ void check_command(const Command& c, std::string_view line) {
   if (c.output) check_word(c.output->name);
   for (const auto& cond : c.conditions) {
     switch (cond.kind) {
-      case ConditionKind::errorlevel: require(cond.level >= 0 && cond.level <= 1000); break;
+      case ConditionKind::errorlevel:
+        require(cond.level >= 0 && cond.level <= 1000);
+        break;
       case ConditionKind::exist:
         check_word(cond.name);
         require(!has_any(cond.name, "*?"));
@@ -83,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   std::size_t first_end = input.find('\n');
   std::string_view arg_line = input.substr(0, first_end);
-  std::string_view file = first_end == std::string_view::npos ? std::string_view{} : input.substr(first_end + 1);
+  std::string_view file =
+      first_end == std::string_view::npos ? std::string_view{} : input.substr(first_end + 1);
 
   std::vector<std::string> args;
   for (std::string_view rest = arg_line; args.size() < 10;) {

@@ -29,7 +29,8 @@ std::optional<std::string_view> label_name(std::string_view line) {
   return line.substr(0, n);
 }
 
-std::optional<std::size_t> find_label(const std::vector<std::string>& lines, std::string_view label) {
+std::optional<std::size_t> find_label(const std::vector<std::string>& lines,
+                                      std::string_view label) {
   if (label.empty()) return std::nullopt;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     auto name = label_name(lines[i]);

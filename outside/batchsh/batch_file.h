@@ -19,6 +19,7 @@ std::optional<std::string_view> label_name(std::string_view line);
 
 // The index of the first line that defines label (matched without regard to case);
 // nullopt when there is none. An empty label is never found.
-std::optional<std::size_t> find_label(const std::vector<std::string>& lines, std::string_view label);
+std::optional<std::size_t> find_label(const std::vector<std::string>& lines,
+                                      std::string_view label);
 
 }  // namespace tunecut::batchsh

@@ -21,7 +21,9 @@ TEST(SplitBatchLines, LineEnds) {
       {"a\r\r\nb", {"a", "b"}},
       {"a\rb\n", {"a\rb"}},
       // DOS stops reading at the end-of-file byte.
-      {"a\r\n\x1a" "b\r\n", {"a"}},
+      {"a\r\n\x1a"
+       "b\r\n",
+       {"a"}},
       {"", {}},
       {"\r\n", {""}},
   };
@@ -31,7 +33,8 @@ TEST(SplitBatchLines, LineEnds) {
 }
 
 TEST(FindLabel, MatchesWithoutCaseFirstOneWins) {
-  const std::vector<std::string> lines = {"goto END", "@:error", " :End here", ":end", ":", "echo :x"};
+  const std::vector<std::string> lines = {"goto END", "@:error", " :End here",
+                                          ":end",     ":",       "echo :x"};
   EXPECT_EQ(find_label(lines, "end"), 2u);
   EXPECT_EQ(find_label(lines, "ERROR"), 1u);
   EXPECT_EQ(find_label(lines, "x"), std::nullopt);  // ":" not at the start of the line

@@ -37,7 +37,8 @@ class BatchshProgramTest : public ::testing::Test {
   }
 
   void stand_in_cdclip(const std::string& end) {
-    tmp_.write("bin/cdclip", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > args.txt\n" + end + "\n",
+    tmp_.write("bin/cdclip",
+               "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > args.txt\n" + end + "\n",
                kProgram);
   }
 
@@ -90,8 +91,9 @@ TEST_F(BatchshProgramTest, ExtractorInTheWorkFolderIsNotRun) {
   EXPECT_FALSE(in_work("planted.txt"));
   EXPECT_EQ(r.err, "Bad command or file name\r\n");
   EXPECT_EQ(r.exit_code, 127);
-  EXPECT_EQ(work("tunecut.log"),
-            "Reading Track 005\r\nError on command CDCLIP TRACK005.wav /track=005 /wav /speed=4\r\n");
+  EXPECT_EQ(
+      work("tunecut.log"),
+      "Reading Track 005\r\nError on command CDCLIP TRACK005.wav /track=005 /wav /speed=4\r\n");
 }
 
 TEST_F(BatchshProgramTest, CleanupDeletesTheScriptWhateverTheCaseAndIsQuietWhenAbsent) {

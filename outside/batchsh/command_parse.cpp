@@ -28,7 +28,9 @@ std::vector<std::string> split_words(std::string_view text) {
   }
 }
 
-bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+bool has_wildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
 
 bool is_number(std::string_view word) {
   if (word.empty()) return false;

@@ -13,22 +13,46 @@ std::string describe(const Command& c) {
     s += "if ";
     if (cond.negated) s += "not ";
     switch (cond.kind) {
-      case ConditionKind::errorlevel: s += "errorlevel " + std::to_string(cond.level); break;
-      case ConditionKind::exist: s += "exist [" + cond.name + "]"; break;
-      case ConditionKind::equal: s += "[" + cond.left + "]==[" + cond.right + "]"; break;
+      case ConditionKind::errorlevel:
+        s += "errorlevel " + std::to_string(cond.level);
+        break;
+      case ConditionKind::exist:
+        s += "exist [" + cond.name + "]";
+        break;
+      case ConditionKind::equal:
+        s += "[" + cond.left + "]==[" + cond.right + "]";
+        break;
     }
     s += ": ";
   }
   switch (c.kind) {
-    case CommandKind::nothing: s += "nothing"; break;
-    case CommandKind::label: s += "label [" + c.text + "]"; break;
-    case CommandKind::rem: s += "rem"; break;
-    case CommandKind::echo_text: s += "echo [" + c.text + "]"; break;
-    case CommandKind::echo_state: s += "echo state"; break;
-    case CommandKind::echo_on: s += "echo on"; break;
-    case CommandKind::echo_off: s += "echo off"; break;
-    case CommandKind::go_to: s += "goto [" + c.text + "]"; break;
-    case CommandKind::del: s += "del [" + c.text + "]"; break;
+    case CommandKind::nothing:
+      s += "nothing";
+      break;
+    case CommandKind::label:
+      s += "label [" + c.text + "]";
+      break;
+    case CommandKind::rem:
+      s += "rem";
+      break;
+    case CommandKind::echo_text:
+      s += "echo [" + c.text + "]";
+      break;
+    case CommandKind::echo_state:
+      s += "echo state";
+      break;
+    case CommandKind::echo_on:
+      s += "echo on";
+      break;
+    case CommandKind::echo_off:
+      s += "echo off";
+      break;
+    case CommandKind::go_to:
+      s += "goto [" + c.text + "]";
+      break;
+    case CommandKind::del:
+      s += "del [" + c.text + "]";
+      break;
     case CommandKind::exit:
       s += "exit";
       if (c.exit_status) s += " " + std::to_string(*c.exit_status);
@@ -37,7 +61,9 @@ std::string describe(const Command& c) {
       s += "run";
       for (const auto& w : c.words) s += " [" + w + "]";
       break;
-    case CommandKind::error: s += "error: " + c.text; break;
+    case CommandKind::error:
+      s += "error: " + c.text;
+      break;
   }
   if (c.output) {
     s += c.output->mode == OutputMode::append ? " >>[" : " >[";
@@ -66,7 +92,8 @@ TEST(ReadLine, TrackScriptLines) {
       {" goto end", false, "goto [end]"},
       {":error", false, "label [error]"},
       {"echo Error on command CDCLIP %1 /track=%2 /wav /speed=%3 %4 %5 %6 %7 %8 %9 >>tunecut.log",
-       false, "echo [Error on command CDCLIP TRACK005.wav /track=005 /wav /speed=4] >>[tunecut.log]"},
+       false,
+       "echo [Error on command CDCLIP TRACK005.wav /track=005 /wav /speed=4] >>[tunecut.log]"},
       {":end", false, "label [end]"},
   };
   for (const auto& c : cases) {

@@ -23,7 +23,7 @@ struct InterpreterSetup {
 
 // Exit statuses that the interpreter itself gives (a program's own status 0 to 255 passes
 // through unchanged; signal N gives 128 + N).
-inline constexpr int kStatusFailed = 1;      // a batch-language error, a failed del or write
+inline constexpr int kStatusFailed = 1;       // a batch-language error, a failed del or write
 inline constexpr int kStatusCannotRun = 126;  // found, but it could not be started
 inline constexpr int kStatusNotFound = 127;   // "Bad command or file name"
 

@@ -48,8 +48,8 @@ TEST_F(InterpreterTest, TrackScriptLogsOneLineOnSuccessAndTwoOnFailure) {
             "Reading Track 006\r\n"
             "Error on command CDCLIP TRACK006.wav /track=006 /wav /speed=4\r\n");
   ASSERT_EQ(programs.calls.size(), 2u);
-  EXPECT_EQ(programs.calls[0].argv,
-            (std::vector<std::string>{"cdclip.exe", "TRACK005.wav", "/track=005", "/wav", "/speed=4"}));
+  EXPECT_EQ(programs.calls[0].argv, (std::vector<std::string>{"cdclip.exe", "TRACK005.wav",
+                                                              "/track=005", "/wav", "/speed=4"}));
   EXPECT_EQ(programs.calls[0].finish, Finish::wait);
   EXPECT_EQ(shell().status(), 3);
   EXPECT_EQ(out.text, "");
@@ -62,8 +62,9 @@ TEST_F(InterpreterTest, MissingExtractorCountsAsFailedTrack) {
   files.add("$$$tmp$$.bat", kTrackScript);
   run("$$$TMP$$.bat TRACK005.wav 005 4");
   EXPECT_EQ(err.text, "Bad command or file name\r\n");
-  EXPECT_EQ(file("tunecut.log"),
-            "Reading Track 005\r\nError on command CDCLIP TRACK005.wav /track=005 /wav /speed=4\r\n");
+  EXPECT_EQ(
+      file("tunecut.log"),
+      "Reading Track 005\r\nError on command CDCLIP TRACK005.wav /track=005 /wav /speed=4\r\n");
   EXPECT_EQ(shell().status(), kStatusNotFound);
 }
 

@@ -61,8 +61,10 @@ class LineReader {
       char chunk[4096];
       ssize_t n = ::read(0, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) at_end_ = true;
-      else buffer_.append(chunk, static_cast<std::size_t>(n));
+      if (n <= 0)
+        at_end_ = true;
+      else
+        buffer_.append(chunk, static_cast<std::size_t>(n));
     }
   }
 
@@ -93,8 +95,8 @@ int main(int argc, char** argv) {
   auto files = make_posix_file_system();
   auto programs = make_posix_process_runner();
   const char* path = std::getenv("PATH");
-  Interpreter shell({*files, *programs, standard_output(), standard_error(),
-                     path ? path : kDefaultPath});
+  Interpreter shell(
+      {*files, *programs, standard_output(), standard_error(), path ? path : kDefaultPath});
   if (argc == 1) return run_standard_input(shell);
   if (!is_command_switch(argv[1])) {
     standard_error().write("Usage: batchsh [/C line]\r\n");

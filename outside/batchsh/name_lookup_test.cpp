@@ -101,7 +101,8 @@ TEST_F(NameLookupTest, EntriesWithoutCaseExactSpellingFirst) {
   EXPECT_EQ(find_entry(*files_, "A.txt", Wanted::any_file), "A.TXT");  // a folder is no file
   EXPECT_EQ(find_entry(*files_, "a.txt", Wanted::executable), std::nullopt);
   EXPECT_EQ(find_entry(*files_, "b.txt", Wanted::any_file), std::nullopt);
-  EXPECT_EQ(find_all_entries(*files_, "A.tXT"), (std::vector<std::string>{"A.TXT", "a.Txt", "a.txt"}));
+  EXPECT_EQ(find_all_entries(*files_, "A.tXT"),
+            (std::vector<std::string>{"A.TXT", "a.Txt", "a.txt"}));
   // Only the last part of a name is matched without case; its folders stand as given.
   EXPECT_EQ(find_all_entries(*files_, "sub/../A.TXT").size(), 3u);
   EXPECT_EQ(find_all_entries(*files_, "SUB/../A.TXT"), std::vector<std::string>{});
@@ -115,7 +116,7 @@ TEST(NameParts, SplitJoinAndPathList) {
     std::string path, dir, name;
   };
   const Case cases[] = {
-      {"name", "", "name"}, {"d/name", "d", "name"}, {"/name", "/", "name"},
+      {"name", "", "name"},  {"d/name", "d", "name"}, {"/name", "/", "name"},
       {"/a/b/", "/a/b", ""}, {"./x", ".", "x"},
   };
   for (const auto& c : cases) {

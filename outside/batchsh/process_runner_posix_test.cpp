@@ -81,7 +81,8 @@ TEST_F(ProcessRunnerTest, InterpreterOutlivesKeyboardSignalsWhileItWaits) {
 }
 
 TEST_F(ProcessRunnerTest, SignalIgnoredAtStartStaysIgnoredForTheProgram) {
-  struct sigaction ignore {}, old {};
+  struct sigaction ignore {
+  }, old{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGINT, &ignore, &old);
   ProgramOutcome o = run(script("p", "kill -INT $$; exit 5"));
