@@ -1,0 +1,191 @@
+// The batchsh program itself, run as the tool runs it: the track script with a stand-in
+// extractor, the cleanup command, typed lines, errors and a user's Ctrl-C.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace tunecut::batchsh {
+namespace {
+
+namespace fs = std::filesystem;
+using tunecut::testing::ProgramResult;
+using tunecut::testing::ProgramRun;
+using tunecut::testing::TempDir;
+
+const std::string kTrackScript =
+    "@echo off\r\n"
+    "Echo Reading Track %2 >>tunecut.log\r\n"
+    "cdclip.exe %1 /track=%2 /wav /speed=%3 %4 %5 %6 %7 %8 %9\r\n"
+    "if errorlevel 1 goto error\r\n"
+    " goto end\r\n"
+    ":error\r\n"
+    "echo Error on command CDCLIP %1 /track=%2 /wav /speed=%3 %4 %5 %6 %7 %8 %9 >>tunecut.log\r\n"
+    ":end\r\n";
+const std::string kTrackCommand = "$$$TMP$$.bat TRACK005.wav 005 4";
+const std::string kCleanup = "if exist $$$TMP$$.BAT DEL $$$TMP$$.BAT";
+constexpr fs::perms kProgram = fs::perms::owner_all;
+
+// A work folder (the current directory) and a bin folder on PATH with a stand-in cdclip
+// that writes one line per argument to args.txt and ends as its body says.
+class BatchshProgramTest : public ::testing::Test {
+ protected:
+  BatchshProgramTest() {
+    fs::create_directory(tmp_ / "work");
+    fs::create_directory(tmp_ / "bin");
+  }
+
+  void stand_in_cdclip(const std::string& end) {
+    tmp_.write("bin/cdclip",
+               "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > args.txt\n" + end + "\n",
+               kProgram);
+  }
+
+  ProgramResult batchsh(std::vector<std::string> args, std::string stdin_bytes = "") {
+    ProgramRun run;
+    run.argv = {testing::program_path("batchsh").string()};
+    run.argv.insert(run.argv.end(), args.begin(), args.end());
+    run.cwd = tmp_ / "work";
+    run.env["PATH"] = (tmp_ / "bin").string() + ":/usr/bin:/bin";
+    run.stdin_bytes = std::move(stdin_bytes);
+    return testing::run_program(run);
+  }
+  ProgramResult line(const std::string& text) { return batchsh({"/C", text}); }
+
+  std::string work(const std::string& name) const { return tmp_.read("work/" + name); }
+  bool in_work(const std::string& name) const { return tmp_.exists("work/" + name); }
+
+  TempDir tmp_;
+};
+
+TEST_F(BatchshProgramTest, TrackScriptLogsTheTrackAndGivesTheExtractorFourArguments) {
+  tmp_.write("work/$$$tmp$$.bat", kTrackScript);
+  stand_in_cdclip("exit 0");
+  ProgramResult r = line(kTrackCommand);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  // No blank before the CR LF: the blank before ">>" does not reach the file.
+  EXPECT_EQ(work("tunecut.log"), "Reading Track 005\r\n");
+  EXPECT_EQ(work("args.txt"), "TRACK005.wav\n/track=005\n/wav\n/speed=4\n");
+}
+
+TEST_F(BatchshProgramTest, FailedExtractionAddsTheErrorLine) {
+  tmp_.write("work/$$$TMP$$.BAT", kTrackScript);
+  tmp_.write("work/tunecut.log", "earlier run\r\n");
+  stand_in_cdclip("exit 1");
+  ProgramResult r = line(kTrackCommand);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(work("tunecut.log"),
+            "earlier run\r\n"
+            "Reading Track 005\r\n"
+            "Error on command CDCLIP TRACK005.wav /track=005 /wav /speed=4\r\n");
+}
+
+TEST_F(BatchshProgramTest, ExtractorInTheWorkFolderIsNotRun) {
+  tmp_.write("work/$$$tmp$$.bat", kTrackScript);
+  tmp_.write("work/cdclip", "#!/bin/sh\necho planted > planted.txt\n", kProgram);
+  tmp_.write("work/cdclip.exe", "#!/bin/sh\necho planted > planted.txt\n", kProgram);
+  ProgramResult r = line(kTrackCommand);
+  EXPECT_FALSE(in_work("planted.txt"));
+  EXPECT_EQ(r.err, "Bad command or file name\r\n");
+  EXPECT_EQ(r.exit_code, 127);
+  EXPECT_EQ(
+      work("tunecut.log"),
+      "Reading Track 005\r\nError on command CDCLIP TRACK005.wav /track=005 /wav /speed=4\r\n");
+}
+
+TEST_F(BatchshProgramTest, CleanupDeletesTheScriptWhateverTheCaseAndIsQuietWhenAbsent) {
+  for (const char* name : {"$$$TMP$$.BAT", "$$$tmp$$.bat", "$$$Tmp$$.Bat"}) {
+    tmp_.write(std::string("work/") + name, kTrackScript);
+    ProgramResult r = line(kCleanup);
+    EXPECT_FALSE(in_work(name)) << "name=" << name;
+    EXPECT_EQ(r.exit_code, 0) << "name=" << name;
+    EXPECT_EQ(r.out + r.err, "") << "name=" << name;
+  }
+  ProgramResult r = line(kCleanup);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out + r.err, "");
+  // A link at the script's name goes, and what it points to stays.
+  tmp_.write("target.txt", "keep");
+  fs::create_symlink(tmp_ / "target.txt", tmp_ / "work/$$$tmp$$.bat");
+  line(kCleanup);
+  EXPECT_FALSE(fs::is_symlink(tmp_ / "work/$$$tmp$$.bat"));
+  EXPECT_EQ(tmp_.read("target.txt"), "keep");
+}
+
+TEST_F(BatchshProgramTest, UserStopsTheExtractorWithCtrlC) {
+  // The extractor dies from SIGINT: the batch file ends there (no error line), and batchsh
+  // itself ends by SIGINT, so that its caller sees the stop.
+  tmp_.write("work/$$$tmp$$.bat", kTrackScript);
+  stand_in_cdclip("kill -INT $$");
+  ProgramResult r = line(kTrackCommand);
+  EXPECT_EQ(r.term_signal, SIGINT);
+  EXPECT_EQ(work("tunecut.log"), "Reading Track 005\r\n");
+}
+
+TEST_F(BatchshProgramTest, ProgramOnTheCommandLineGivesItsStatusOutputAndSignal) {
+  tmp_.write("bin/prog", "#!/bin/sh\necho \"out $*\"\necho err >&2\nexit ${1:-0}\n", kProgram);
+  ProgramResult r = line("PROG.EXE 7 x >>out.txt");
+  EXPECT_EQ(r.exit_code, 7);
+  EXPECT_EQ(r.err, "err\n");
+  EXPECT_EQ(work("out.txt"), "out 7 x\n");
+  tmp_.write("bin/stopped", "#!/bin/sh\nkill -INT $$\n", kProgram);
+  EXPECT_EQ(line("stopped").term_signal, SIGINT);
+}
+
+TEST_F(BatchshProgramTest, CommandSwitchAndArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"/C", "echo hello"}, 0, "hello\r\n", ""},
+      {{"/c", "echo hello"}, 0, "hello\r\n", ""},
+      {{"/C", "echo", "two", "words"}, 0, "two words\r\n", ""},
+      {{"/C"}, 0, "", ""},
+      {{"/K", "echo x"}, 2, "", "Usage: batchsh [/C line]\r\n"},
+      {{"/C", "nosuchprogram"}, 127, "", "Bad command or file name\r\n"},
+      {{"/C", "if errorlevel goto x"}, 1, "", "Syntax error\r\n"},
+      {{"/C", "echo a | sort"}, 1, "", "Pipes are not supported\r\n"},
+      {{"/C", "exit 9"}, 9, "", ""},
+  };
+  for (const auto& c : cases) {
+    ProgramResult r = batchsh(c.args);
+    std::string shown = c.args.size() > 1 ? c.args[1] : "";
+    EXPECT_EQ(r.exit_code, c.exit_code) << "line=" << shown;
+    EXPECT_EQ(r.out, c.out) << "line=" << shown;
+    EXPECT_EQ(r.err, c.err) << "line=" << shown;
+  }
+}
+
+TEST_F(BatchshProgramTest, LinesFromStandardInputUntilExit) {
+  tmp_.write("bin/fail", "#!/bin/sh\nexit 2\n", kProgram);
+  ProgramResult r = batchsh({},
+                            "echo one\r\n"
+                            "fail\n"
+                            "if errorlevel 2 echo two >>Log.txt\n"
+                            "  ECHO three >>LOG.TXT\n"
+                            "exit\n"
+                            "echo never\n");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "one\r\n");  // no prompt: standard input is no terminal
+  EXPECT_EQ(work("Log.txt"), "two\r\nthree\r\n");
+  // At the end of input without "exit", and with a last line that has no line end.
+  r = batchsh({}, "echo a\necho b");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "a\r\nb\r\n");
+}
+
+TEST_F(BatchshProgramTest, BatchFileFoundAlongPathWithEchoOn) {
+  tmp_.write("bin/Greet.Bat", "echo hi %1\n");
+  ProgramResult r = line("greet.bat there");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "echo hi there\r\nhi there\r\n");
+}
+
+}  // namespace
+}  // namespace tunecut::batchsh

@@ -1,0 +1,40 @@
+// The file system calls of the interpreter, behind a seam: the real one works on the host,
+// a fake one in the tests holds its files in memory.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outside/batchsh/output.h"
+#include "outside/batchsh/redirection.h"
+
+namespace tunecut::batchsh {
+
+enum class EntryKind {
+  none,        // no entry of that name
+  directory,   // a directory (or a link to one)
+  executable,  // a regular file that may be run
+  file,        // any other entry: a plain file, a device, a dangling link
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // The names in a directory ("" is the current directory), without "." and "..";
+  // nullopt when it cannot be read.
+  virtual std::optional<std::vector<std::string>> list_directory(const std::string& dir) = 0;
+  virtual EntryKind entry_kind(const std::string& path) = 0;
+  // Removes a directory entry (a link itself, not what it points to); false on failure.
+  virtual bool remove_file(const std::string& path) = 0;
+  virtual std::optional<std::string> read_file(const std::string& path) = 0;
+  // Opens path for a redirection: created when missing; emptied or appended to as mode
+  // says. nullptr when it cannot be opened.
+  virtual std::unique_ptr<Output> open_output(const std::string& path, OutputMode mode) = 0;
+};
+
+// The host's file system.
+std::unique_ptr<FileSystem> make_posix_file_system();
+
+}  // namespace tunecut::batchsh

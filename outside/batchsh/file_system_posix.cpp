@@ -1,0 +1,75 @@
+// The host's file system for the interpreter.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "outside/batchsh/fd_output_posix.h"
+#include "outside/batchsh/file_system.h"
+
+namespace tunecut::batchsh {
+namespace {
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::optional<std::vector<std::string>> list_directory(const std::string& dir) override {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return std::nullopt;
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      names.emplace_back(e->d_name);
+    }
+    ::closedir(d);
+    return names;
+  }
+
+  EntryKind entry_kind(const std::string& path) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return EntryKind::none;
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) != 0) return EntryKind::file;
+    if (S_ISDIR(st.st_mode)) return EntryKind::directory;
+    if (S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0) return EntryKind::executable;
+    return EntryKind::file;
+  }
+
+  bool remove_file(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+
+  std::optional<std::string> read_file(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buf[8192];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        ::close(fd);
+        return std::nullopt;
+      }
+      if (n == 0) break;
+      bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+  }
+
+  std::unique_ptr<Output> open_output(const std::string& path, OutputMode mode) override {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == OutputMode::append ? O_APPEND : O_TRUNC);
+    int fd;
+    do {
+      fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return nullptr;
+    return std::make_unique<FdOutput>(fd, true);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_posix_file_system() { return std::make_unique<PosixFileSystem>(); }
+
+}  // namespace tunecut::batchsh

@@ -1,0 +1,114 @@
+// batchsh: "batchsh /C LINE" carries out LINE; "batchsh" alone carries out the lines of
+// standard input until "exit" or the end of input. Exits with the last exit status.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "outside/batchsh/interpreter.h"
+#include "outside/batchsh/text_case.h"
+
+using namespace tunecut::batchsh;
+
+namespace {
+
+// The search path when the environment has none, as the C library's exec functions use.
+constexpr const char* kDefaultPath = "/bin:/usr/bin";
+
+// Ends like a program stopped by the user, so that whoever started the interpreter sees
+// the stop too: by SIGINT when the interpreter was started with SIGINT in force.
+int end_as_stopped(int status) {
+  struct sigaction current {};
+  ::sigaction(SIGINT, nullptr, &current);
+  if (current.sa_handler == SIG_DFL) {
+    ::raise(SIGINT);
+  }
+  return status;
+}
+
+// The prompt when a user types the lines: the current directory and ">".
+void show_prompt() {
+  char dir[4096];
+  std::string prompt = ::getcwd(dir, sizeof dir) ? dir : "";
+  prompt += '>';
+  standard_output().write(prompt);
+}
+
+// Reads standard input line by line (LF ends a line, CRs before it are dropped).
+class LineReader {
+ public:
+  bool next(std::string& line) {
+    for (;;) {
+      std::size_t end = buffer_.find('\n', start_);
+      if (end != std::string::npos) {
+        line.assign(buffer_, start_, end - start_);
+        start_ = end + 1;
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+      }
+      buffer_.erase(0, start_);
+      start_ = 0;
+      if (at_end_) {
+        if (buffer_.empty()) return false;
+        line.swap(buffer_);
+        buffer_.clear();
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+      }
+      char chunk[4096];
+      ssize_t n = ::read(0, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        at_end_ = true;
+      else
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  std::string buffer_;
+  std::size_t start_ = 0;
+  bool at_end_ = false;
+};
+
+int run_standard_input(Interpreter& shell) {
+  LineReader reader;
+  bool typing = ::isatty(0) == 1;
+  std::string line;
+  for (;;) {
+    if (typing && shell.echo_on()) show_prompt();
+    if (!reader.next(line)) break;
+    shell.run_typed_line(line);
+    if (shell.exit_requested()) break;
+  }
+  return shell.status();
+}
+
+bool is_command_switch(const char* arg) { return equal_ignoring_case(arg, "/C"); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto files = make_posix_file_system();
+  auto programs = make_posix_process_runner();
+  const char* path = std::getenv("PATH");
+  Interpreter shell(
+      {*files, *programs, standard_output(), standard_error(), path ? path : kDefaultPath});
+  if (argc == 1) return run_standard_input(shell);
+  if (!is_command_switch(argv[1])) {
+    standard_error().write("Usage: batchsh [/C line]\r\n");
+    return 2;
+  }
+  // The words after /C are one command line, as DOS passes its command tail.
+  std::string line;
+  for (int i = 2; i < argc; ++i) {
+    if (i > 2) line += ' ';
+    line += argv[i];
+  }
+  shell.run_last_line(line);
+  if (shell.stopped_by_user()) return end_as_stopped(shell.status());
+  return shell.status();
+}

@@ -1,0 +1,148 @@
+// Case-blind name lookup and the command search.
+#include "outside/batchsh/name_lookup.h"
+
+#include <algorithm>
+#include <map>
+
+#include "outside/batchsh/text_case.h"
+
+namespace tunecut::batchsh {
+namespace {
+
+bool is_wanted(EntryKind kind, Wanted wanted) {
+  if (wanted == Wanted::executable) return kind == EntryKind::executable;
+  return kind != EntryKind::none && kind != EntryKind::directory;
+}
+
+// One lookup's view of the directories: each listed at most once, and only when the exact
+// spelling of a name is missing.
+class Finder {
+ public:
+  explicit Finder(FileSystem& fs) : fs_(fs) {}
+
+  std::vector<std::string> case_matches(const std::string& dir, std::string_view name) {
+    auto it = listings_.find(dir);
+    if (it == listings_.end()) {
+      auto names = fs_.list_directory(dir);
+      it = listings_.emplace(dir, names ? std::move(*names) : std::vector<std::string>{}).first;
+      std::sort(it->second.begin(), it->second.end());
+    }
+    std::vector<std::string> found;
+    for (const auto& entry : it->second) {
+      if (equal_ignoring_case(entry, name)) found.push_back(join_name(dir, entry));
+    }
+    return found;
+  }
+
+  std::optional<std::string> find(const std::string& dir, std::string_view name, Wanted wanted) {
+    if (name.empty()) return std::nullopt;
+    std::string exact = join_name(dir, name);
+    if (is_wanted(fs_.entry_kind(exact), wanted)) return exact;
+    for (auto& path : case_matches(dir, name)) {
+      if (path != exact && is_wanted(fs_.entry_kind(path), wanted)) return path;
+    }
+    return std::nullopt;
+  }
+
+  FileSystem& fs() { return fs_; }
+
+ private:
+  FileSystem& fs_;
+  std::map<std::string, std::vector<std::string>> listings_;
+};
+
+std::string_view without_program_ending(std::string_view name) {
+  if (ends_with_ignoring_case(name, ".exe") || ends_with_ignoring_case(name, ".com")) {
+    return name.substr(0, name.size() - 4);
+  }
+  return {};
+}
+
+bool has_ending(std::string_view name) { return name.find('.') != std::string_view::npos; }
+
+// Looks for name in each of dirs in turn: the program first, then the forms that DOS
+// would also run.
+CommandTarget search(Finder& finder, const std::vector<std::string>& dirs, std::string_view name) {
+  if (ends_with_ignoring_case(name, ".bat")) {
+    for (const auto& dir : dirs) {
+      if (auto p = finder.find(dir, name, Wanted::any_file)) return {CommandTarget::batch_file, *p};
+    }
+    return {};
+  }
+  for (const auto& dir : dirs) {
+    if (auto p = finder.find(dir, name, Wanted::executable)) return {CommandTarget::program, *p};
+    if (!has_ending(name)) {
+      std::string bat = std::string(name) + ".bat";
+      if (auto p = finder.find(dir, bat, Wanted::any_file)) return {CommandTarget::batch_file, *p};
+    }
+  }
+  std::string_view bare = without_program_ending(name);
+  if (!bare.empty() && bare.back() != '/') {
+    for (const auto& dir : dirs) {
+      if (auto p = finder.find(dir, bare, Wanted::executable)) return {CommandTarget::program, *p};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+NameParts split_name(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {"", std::string(path)};
+  std::string_view dir = slash == 0 ? std::string_view("/") : path.substr(0, slash);
+  return {std::string(dir), std::string(path.substr(slash + 1))};
+}
+
+std::string join_name(std::string_view dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string path(dir);
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::vector<std::string> path_directories(std::string_view path_list) {
+  std::vector<std::string> dirs;
+  while (true) {
+    std::size_t colon = path_list.find(':');
+    std::string_view dir = path_list.substr(0, colon);
+    if (!dir.empty()) dirs.emplace_back(dir);
+    if (colon == std::string_view::npos) return dirs;
+    path_list.remove_prefix(colon + 1);
+  }
+}
+
+std::optional<std::string> find_entry(FileSystem& fs, std::string_view name, Wanted wanted) {
+  Finder finder(fs);
+  NameParts parts = split_name(name);
+  return finder.find(parts.dir, parts.name, wanted);
+}
+
+std::vector<std::string> find_all_entries(FileSystem& fs, std::string_view name) {
+  Finder finder(fs);
+  NameParts parts = split_name(name);
+  std::vector<std::string> found;
+  if (parts.name.empty()) return found;
+  std::string exact = join_name(parts.dir, parts.name);
+  // The exact spelling is looked at even when the directory cannot be listed.
+  if (is_wanted(fs.entry_kind(exact), Wanted::any_file)) found.push_back(exact);
+  for (auto& path : finder.case_matches(parts.dir, parts.name)) {
+    if (path != exact && is_wanted(fs.entry_kind(path), Wanted::any_file)) found.push_back(path);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+CommandTarget find_command(FileSystem& fs, std::string_view word, std::string_view path_list) {
+  Finder finder(fs);
+  if (word.find('/') != std::string_view::npos) {
+    NameParts parts = split_name(word);
+    return search(finder, {parts.dir}, parts.name);
+  }
+  std::vector<std::string> dirs = path_directories(path_list);
+  if (ends_with_ignoring_case(word, ".bat")) dirs.insert(dirs.begin(), "");  // current dir first
+  return search(finder, dirs, word);
+}
+
+}  // namespace tunecut::batchsh

@@ -1,0 +1,45 @@
+// Case-blind comparison and blank handling for the batch language.
+#include "outside/batchsh/text_case.h"
+
+namespace tunecut::batchsh {
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
+  }
+  return true;
+}
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() &&
+         equal_ignoring_case(text.substr(text.size() - end.size()), end);
+}
+
+std::string_view trim_leading_blanks(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && is_blank(text[i])) ++i;
+  return text.substr(i);
+}
+
+std::string_view trim_trailing_blanks(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && is_blank(text[n - 1])) --n;
+  return text.substr(0, n);
+}
+
+std::string_view first_word(std::string_view text) {
+  text = trim_leading_blanks(text);
+  std::size_t n = 0;
+  while (n < text.size() && !is_blank(text[n])) ++n;
+  return text.substr(0, n);
+}
+
+std::string_view after_first_word(std::string_view text) {
+  text = trim_leading_blanks(text);
+  std::size_t n = 0;
+  while (n < text.size() && !is_blank(text[n])) ++n;
+  return trim_leading_blanks(text.substr(n));
+}
+
+}  // namespace tunecut::batchsh
