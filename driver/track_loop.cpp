@@ -26,12 +26,13 @@ std::string track_command(const std::string& track, const std::string& speed) {
   return command;
 }
 
-void run_track_loop(float speed, const TrackTable& table) {
+void run_track_loop(float speed, const TrackTable& table, CommandRunner run) {
+  if (run == nullptr) run = [](std::string_view command) { run_command(command); };
   const std::string speed_as_text = speed_text(speed);
   const float limit = table.count;
   for (float counter = 1; counter <= limit; counter = to_single(static_cast<double>(counter) + 1)) {
     const float entry = table.slots[round_to_int16(counter)];
-    run_command(track_command(track_text(entry), speed_as_text));
+    run(track_command(track_text(entry), speed_as_text));
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "driver/track_table.h"
 
@@ -15,6 +16,8 @@ std::string track_text(float entry);
 // "$$$TMP$$.bat TRACK005.wav 005 4"
 std::string track_command(const std::string& track, const std::string& speed);
 
-void run_track_loop(float speed, const TrackTable& table);
+// Runs each track command with run (run_command unless a caller gives another).
+using CommandRunner = void (*)(std::string_view command);
+void run_track_loop(float speed, const TrackTable& table, CommandRunner run = nullptr);
 
 }  // namespace tunecut
