@@ -67,7 +67,7 @@ std::string read_text_file(const fs::path& path) {
 
 // The alias through which libcdio reads a cue sheet's own data file, when it would read
 // another file (or none) by itself; nullptr when the sheet can be opened as it stands.
-std::unique_ptr<ImageAlias> alias_for_cue(const std::string& cue) {
+std::unique_ptr<ImageAlias> alias_for_cue(const std::string& cue, std::string* source) {
   std::vector<std::string> names = cue_file_names(read_text_file(cue));
   std::set<std::string> distinct(names.begin(), names.end());
   if (distinct.size() > 1)
@@ -82,7 +82,22 @@ std::unique_ptr<ImageAlias> alias_for_cue(const std::string& cue) {
          ", which cannot be found");
   const auto derived = libcdio_bin_name(cue);
   if (derived && fs::equivalent(*derived, bin, ec)) return nullptr;
-  return std::make_unique<ImageAlias>(cue, bin);
+  auto alias = std::make_unique<ImageAlias>();
+  alias->link("disc.bin", bin);
+  *source = alias->link("disc.cue", cue).string();
+  return alias;
+}
+
+// The alias through which libcdio finds a TOC file's data files from any current folder.
+std::unique_ptr<ImageAlias> alias_for_toc(const std::string& toc, std::string* source) {
+  const std::string text = read_text_file(toc);
+  std::error_code ec;
+  const std::string folder = fs::absolute(fs::path(toc), ec).parent_path().string();
+  const std::string fixed = toc_with_folder(text, folder);
+  if (fixed == text) return nullptr;
+  auto alias = std::make_unique<ImageAlias>();
+  *source = alias->write("disc.toc", fixed).string();
+  return alias;
 }
 
 struct CloseCdio {
@@ -174,10 +189,8 @@ class LibcdioDisc final : public CdioDisc {
       fail("cannot open " + device + ": " +
            (ec ? ec.message() : std::string("No such file or directory")));
     std::string source = device;
-    if (fs::is_regular_file(status) && has_cue_ending(device)) {
-      alias_ = alias_for_cue(device);
-      if (alias_) source = alias_->cue().string();
-    }
+    if (fs::is_regular_file(status) && has_cue_ending(device)) alias_ = alias_for_cue(device, &source);
+    if (fs::is_regular_file(status) && has_toc_ending(device)) alias_ = alias_for_toc(device, &source);
     cdio_ = cdio_open(source.c_str(), DRIVER_UNKNOWN);
     cdio_handle_.reset(cdio_);
     if (!cdio_) {

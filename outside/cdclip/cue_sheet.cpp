@@ -55,6 +55,33 @@ bool has_cue_ending(std::string_view path) {
   return path.size() > 4 && same_letters(path.substr(path.size() - 4), ".cue");
 }
 
+bool has_toc_ending(std::string_view path) {
+  return path.size() > 4 && same_letters(path.substr(path.size() - 4), ".toc");
+}
+
+std::string toc_with_folder(std::string_view text, const std::string& folder) {
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const std::string_view body = skip_blanks(line);
+    const std::size_t word_end = std::min(body.find_first_of(" \t"), body.size());
+    const std::string_view word = body.substr(0, word_end);
+    const std::size_t quote = line.find('"');
+    if ((same_letters(word, "FILE") || same_letters(word, "AUDIOFILE") ||
+         same_letters(word, "DATAFILE")) &&
+        quote != std::string_view::npos && quote + 1 < line.size() && line[quote + 1] != '/') {
+      out.append(line.substr(0, quote + 1)).append(folder).append("/");
+      out.append(line.substr(quote + 1));
+    } else {
+      out.append(line);
+    }
+    if (end != std::string_view::npos) out += '\n';
+  }
+  return out;
+}
+
 std::optional<std::string> libcdio_bin_name(std::string_view cue_path) {
   if (cue_path.size() <= 3) return std::nullopt;
   const std::string_view ending = cue_path.substr(cue_path.size() - 3);

@@ -21,4 +21,11 @@ std::optional<std::string> libcdio_bin_name(std::string_view cue_path);
 // True for a name that ends in ".cue" in any case.
 bool has_cue_ending(std::string_view path);
 
+// True for a name that ends in ".toc" in any case.
+bool has_toc_ending(std::string_view path);
+
+// A TOC file's text with every relative file name of its FILE, AUDIOFILE and DATAFILE
+// lines put under `folder`, the TOC file's own folder.
+std::string toc_with_folder(std::string_view toc_text, const std::string& folder);
+
 }  // namespace cdclip
