@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -64,13 +63,18 @@ TEST(CdclipProgram, CopiesEveryTrackBitForBitAndEndsWithOneLine) {
     const ProgramResult r = run_cdclip(dir, files.cue.string(), wav, "00" + std::to_string(k));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(dir.read(wav), expected_wav(k, kLengths[k - 1])) << wav;
-    // Standard error is a pipe here: the final line only, with the CRC-32 of the audio.
-    char crc[16];
-    std::snprintf(crc, sizeof crc, "%08X", crc32_update(0, track_audio(k, kLengths[k - 1])));
-    const std::regex line("Track 0" + std::to_string(k) + ": " + wav + ", " +
-                          std::to_string(kLengths[k - 1]) + " sectors \\(0:01\\.[0-9]{2}\\), CRC32 " +
-                          crc + ", [0-9]+\\.[0-9]x\n");
-    EXPECT_TRUE(std::regex_match(r.err, line)) << r.err;
+    // Standard error is a pipe here: the final line only, with the CRC-32 of the audio;
+    // only the reading speed at its end differs from run to run.
+    const char* lengths[] = {"0:01.06", "0:01.26", "0:01.02", "0:01.34"};
+    char head[128];
+    std::snprintf(head, sizeof head, "Track 0%d: %s, %d sectors (%s), CRC32 %08X, ", k,
+                  wav.c_str(), kLengths[k - 1], lengths[k - 1],
+                  crc32_update_portable(0, track_audio(k, kLengths[k - 1])));
+    ASSERT_TRUE(r.err.starts_with(head)) << r.err;
+    const std::string speed = r.err.substr(std::strlen(head));
+    EXPECT_TRUE(speed.size() >= 5 && speed.ends_with("x\n") &&
+                speed.find_first_not_of("0123456789.") == speed.size() - 2)
+        << r.err;
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(names_in(dir.path()),
