@@ -29,13 +29,13 @@ constexpr int kTracks = 10;
 
 struct Image {
   fs::path folder;
-  cdclip::DiscImageSpec spec;
+  cdclip::DiscImageLayout layout;
   cdclip::DiscImageFiles files;
   Image() {
     char pattern[] = "/tmp/cdclip-bench-XXXXXX";
     folder = ::mkdtemp(pattern);
-    spec.track_sectors = cdclip::track_lengths(kTracks, 60.0);
-    files = cdclip::write_disc_image(folder, spec);
+    layout.track_sectors = cdclip::track_lengths(kTracks, 60.0);
+    files = cdclip::write_disc_image(folder, layout);
   }
   ~Image() { fs::remove_all(folder); }
   fs::path out(int track) const { return folder / ("TRACK" + std::to_string(track) + ".wav"); }
@@ -121,7 +121,7 @@ long copy_track(int k, bool sync) {
   const int out = ::open(img.out(k).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   std::vector<char> buffer(cdclip::sector_bytes(256));
   std::uint64_t offset = img.files.track_offset_bytes[k - 1];
-  std::uint64_t left = cdclip::sector_bytes(img.spec.track_sectors[k - 1]);
+  std::uint64_t left = cdclip::sector_bytes(img.layout.track_sectors[k - 1]);
   while (left > 0) {
     const ssize_t n = ::pread(in, buffer.data(), std::min<std::uint64_t>(left, buffer.size()),
                               static_cast<off_t>(offset));

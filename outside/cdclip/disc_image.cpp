@@ -42,9 +42,9 @@ std::string msf(std::int64_t sectors) {
   return text;
 }
 
-bool is_data_track(const DiscImageSpec& spec, int track) {
-  return std::find(spec.data_tracks.begin(), spec.data_tracks.end(), track) !=
-         spec.data_tracks.end();
+bool is_data_track(const DiscImageLayout& layout, int track) {
+  return std::find(layout.data_tracks.begin(), layout.data_tracks.end(), track) !=
+         layout.data_tracks.end();
 }
 
 }  // namespace
@@ -81,25 +81,25 @@ std::vector<std::int32_t> track_lengths(int tracks, double seconds) {
   return lengths;
 }
 
-DiscImageFiles write_disc_image(const std::filesystem::path& folder, const DiscImageSpec& spec) {
-  if (spec.track_sectors.empty() || spec.track_sectors.size() > 99)
+DiscImageFiles write_disc_image(const std::filesystem::path& folder, const DiscImageLayout& layout) {
+  if (layout.track_sectors.empty() || layout.track_sectors.size() > 99)
     throw std::runtime_error("a disc holds 1 to 99 tracks");
   DiscImageFiles files;
-  files.cue = folder / spec.cue_name;
-  files.bin = folder / (spec.bin_name.empty()
-                            ? std::filesystem::path(spec.cue_name).replace_extension(".bin")
-                            : std::filesystem::path(spec.bin_name));
+  files.cue = folder / layout.cue_name;
+  files.bin = folder / (layout.bin_name.empty()
+                            ? std::filesystem::path(layout.cue_name).replace_extension(".bin")
+                            : std::filesystem::path(layout.bin_name));
 
   std::ofstream bin(files.bin, std::ios::binary | std::ios::trunc);
   if (!bin) throw std::runtime_error("cannot create " + files.bin.string());
   std::string cue = "FILE \"" + files.bin.filename().string() + "\" BINARY\n";
   std::vector<std::uint8_t> chunk(sector_bytes(75));
   std::uint64_t offset = 0;
-  for (std::size_t i = 0; i < spec.track_sectors.size(); ++i) {
+  for (std::size_t i = 0; i < layout.track_sectors.size(); ++i) {
     const int track = static_cast<int>(i) + 1;
-    const std::int32_t length = spec.track_sectors[i];
+    const std::int32_t length = layout.track_sectors[i];
     if (length < 1) throw std::runtime_error("a track holds at least one sector");
-    const bool data = is_data_track(spec, track);
+    const bool data = is_data_track(layout, track);
     char line[64];
     std::snprintf(line, sizeof line, "  TRACK %02d %s\n    INDEX 01 %s\n", track,
                   data ? "MODE1/2352" : "AUDIO", msf(offset / kSectorBytes).c_str());

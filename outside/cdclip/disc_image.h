@@ -23,7 +23,7 @@ std::vector<std::uint8_t> track_audio(int track, std::int32_t length_sectors);
 // The bytes of a data track's sector: deterministic, never audio.
 void fill_data_sector(int track, std::int32_t sector, std::span<std::uint8_t, kSectorBytes> out);
 
-struct DiscImageSpec {
+struct DiscImageLayout {
   std::vector<std::int32_t> track_sectors;  // the length of every track, track 1 first
   std::vector<int> data_tracks;             // tracks written as data (MODE1/2352)
   std::string cue_name = "disc.cue";
@@ -41,6 +41,6 @@ struct DiscImageFiles {
 std::vector<std::int32_t> track_lengths(int tracks, double seconds);
 
 // Writes the .bin and the .cue into `folder`; throws std::runtime_error when it cannot.
-DiscImageFiles write_disc_image(const std::filesystem::path& folder, const DiscImageSpec& spec);
+DiscImageFiles write_disc_image(const std::filesystem::path& folder, const DiscImageLayout& layout);
 
 }  // namespace cdclip

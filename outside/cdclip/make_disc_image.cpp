@@ -37,7 +37,7 @@ long whole_number(std::string_view option, const char* text, long low, long high
 int main(int argc, char** argv) {
   int tracks = 4;
   double seconds = 10;
-  cdclip::DiscImageSpec spec;
+  cdclip::DiscImageLayout layout;
   std::filesystem::path cue;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -52,9 +52,9 @@ int main(int argc, char** argv) {
       seconds = std::strtod(argv[++i], &end);
       if (*end != '\0' || !(seconds > 0 && seconds <= 80 * 60)) usage_error("bad --seconds");
     } else if (arg == "--bin" && has_value) {
-      spec.bin_name = argv[++i];
+      layout.bin_name = argv[++i];
     } else if (arg == "--data-track" && has_value) {
-      spec.data_tracks.push_back(static_cast<int>(whole_number(arg, argv[++i], 1, 99)));
+      layout.data_tracks.push_back(static_cast<int>(whole_number(arg, argv[++i], 1, 99)));
     } else if (!arg.starts_with("--") && cue.empty()) {
       cue = arg;
     } else {
@@ -62,16 +62,16 @@ int main(int argc, char** argv) {
     }
   }
   if (cue.empty()) usage_error("no .cue file named");
-  spec.cue_name = cue.filename().string();
-  spec.track_sectors = cdclip::track_lengths(tracks, seconds);
+  layout.cue_name = cue.filename().string();
+  layout.track_sectors = cdclip::track_lengths(tracks, seconds);
   try {
     const auto folder = cue.has_parent_path() ? cue.parent_path() : std::filesystem::path(".");
-    const auto files = cdclip::write_disc_image(folder, spec);
+    const auto files = cdclip::write_disc_image(folder, layout);
     for (int k = 1; k <= tracks; ++k)
       std::printf("track %d: start %llu, sectors %d\n", k,
                   static_cast<unsigned long long>(files.track_offset_bytes[k - 1] /
                                                   cdclip::kSectorBytes),
-                  spec.track_sectors[k - 1]);
+                  layout.track_sectors[k - 1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_disc_image: %s\n", e.what());
     return 1;
