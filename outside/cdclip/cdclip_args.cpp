@@ -1,0 +1,104 @@
+// Reads the extractor's DOS-style command line.
+#include "outside/cdclip/cdclip_args.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace cdclip {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::vector<std::string> words_of(std::span<const std::string> arguments) {
+  std::vector<std::string> words;
+  for (const std::string& argument : arguments) {
+    std::size_t at = 0;
+    while (at < argument.size()) {
+      while (at < argument.size() && is_blank(argument[at])) ++at;
+      const std::size_t start = at;
+      while (at < argument.size() && !is_blank(argument[at])) ++at;
+      if (at > start) words.push_back(argument.substr(start, at - start));
+    }
+  }
+  return words;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// Digits only, leading zeros allowed; nullopt for anything else or a value above `most`.
+std::optional<int> whole_number(std::string_view text, int least, int most) {
+  if (text.empty() || !std::all_of(text.begin(), text.end(),
+                                   [](unsigned char c) { return std::isdigit(c); }))
+    return std::nullopt;
+  text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
+  if (text.size() > 9) return std::nullopt;
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  if (value < least || value > most) return std::nullopt;
+  return value;
+}
+
+// A word shown in an error line: control characters become '?', long words are cut.
+std::string shown(std::string_view word) {
+  std::string out;
+  for (unsigned char c : word.substr(0, 40)) out += (c < 0x20 || c == 0x7f) ? '?' : char(c);
+  if (word.size() > 40) out += "...";
+  return out;
+}
+
+}  // namespace
+
+std::optional<int> read_track_text(std::string_view text) { return whole_number(text, 1, 99); }
+
+std::optional<int> read_speed_text(std::string_view text) {
+  return whole_number(text, 1, kMaxSpeed);
+}
+
+ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
+  auto refuse = [](std::string why) { return ArgsOutcome{std::nullopt, std::move(why)}; };
+  CdclipArgs args;
+  bool have_name = false, have_track = false, have_wav = false;
+  for (const std::string& word : words_of(arguments)) {
+    if (word.front() != '/') {
+      if (have_name) return refuse("more than one file name ('" + shown(args.wav_name) +
+                                   "' and '" + shown(word) + "')");
+      args.wav_name = word;
+      have_name = true;
+      continue;
+    }
+    const std::size_t eq = word.find('=');
+    const std::string name = lower(word.substr(0, eq));
+    const std::string_view value =
+        eq == std::string::npos ? std::string_view() : std::string_view(word).substr(eq + 1);
+    if (name == "/track" && eq != std::string::npos) {
+      if (have_track) return refuse("/track given twice");
+      const auto track = read_track_text(value);
+      if (!track)
+        return refuse("track '" + shown(value) + "' is not a whole number from 1 to 99");
+      args.track = *track;
+      have_track = true;
+    } else if (name == "/speed" && eq != std::string::npos) {
+      if (args.speed) return refuse("/speed given twice");
+      args.speed = read_speed_text(value);
+      if (!args.speed)
+        return refuse("speed '" + shown(value) + "' is not a whole number from 1 to " +
+                      std::to_string(kMaxSpeed));
+    } else if (name == "/wav" && eq == std::string::npos) {
+      if (have_wav) return refuse("/wav given twice");
+      have_wav = true;
+    } else {
+      return refuse("unknown switch '" + shown(word) + "'");
+    }
+  }
+  if (!have_name) return refuse("no WAV file name given");
+  if (!have_track) return refuse("no /track=N given");
+  return ArgsOutcome{std::move(args), {}};
+}
+
+}  // namespace cdclip

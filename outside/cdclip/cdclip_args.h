@@ -1,0 +1,35 @@
+// The extractor's command line, in DOS form: the WAV file name and the switches
+// /track=N, /wav and /speed=N, in any order and case, with any blanks between them.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace cdclip {
+
+inline constexpr int kMaxSpeed = 9999;
+
+struct CdclipArgs {
+  std::string wav_name;
+  int track = 0;              // 1 to 99
+  std::optional<int> speed;   // the reading speed asked for, 1 or more; none: the drive's own
+};
+
+struct ArgsOutcome {
+  std::optional<CdclipArgs> args;
+  std::string error;  // one line, when args is empty
+};
+
+// Reads the arguments (without the program name). They are joined and split again at
+// blanks, so empty arguments and blanks within an argument do not matter.
+ArgsOutcome read_cdclip_args(std::span<const std::string> arguments);
+
+// A track text: a whole number from 1 to 99, leading zeros allowed ('005'), nothing else.
+std::optional<int> read_track_text(std::string_view text);
+
+// A speed text: a whole number from 1 to kMaxSpeed, leading zeros allowed.
+std::optional<int> read_speed_text(std::string_view text);
+
+}  // namespace cdclip

@@ -1,0 +1,237 @@
+// The cdclip program on generated disc images: exact WAV files, its lines on standard
+// error, refusals that leave no file, Ctrl-C, a full disk and a file size limit.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "outside/cdclip/cd_audio.h"
+#include "outside/cdclip/crc32.h"
+#include "outside/cdclip/disc_image.h"
+#include "outside/cdclip/wav_header.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace cdclip {
+namespace {
+
+using tunecut::testing::ProgramResult;
+using tunecut::testing::ProgramRun;
+using tunecut::testing::TempDir;
+
+const std::vector<std::int32_t> kLengths = {80, 95, 77, 101};
+
+std::string cdclip_path() { return tunecut::testing::program_path("cdclip").string(); }
+
+std::set<std::string> names_in(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string expected_wav(int track, std::int32_t sectors) {
+  const auto header = wav_header(static_cast<std::uint32_t>(sector_bytes(sectors)));
+  const auto audio = track_audio(track, sectors);
+  return std::string(header.begin(), header.end()) + std::string(audio.begin(), audio.end());
+}
+
+// cdclip as the track script calls it: the WAV name, three switches, six empty arguments.
+ProgramResult run_cdclip(const TempDir& dir, const std::string& device, const std::string& wav,
+                         const std::string& track_text) {
+  ProgramRun run;
+  run.argv = {cdclip_path(), wav, "/track=" + track_text, "/wav", "/speed=4", "", "", "", "", "", ""};
+  run.cwd = dir.path();
+  run.env["CDCLIP_DEVICE"] = device;
+  return run_program(run);
+}
+
+TEST(CdclipProgram, CopiesEveryTrackBitForBitAndEndsWithOneLine) {
+  TempDir dir;
+  const auto files = write_disc_image(dir.path(), {kLengths, {}, "disc.cue", ""});
+  for (int k = 1; k <= 4; ++k) {
+    const std::string wav = "TRACK00" + std::to_string(k) + ".wav";
+    const ProgramResult r = run_cdclip(dir, files.cue.string(), wav, "00" + std::to_string(k));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(dir.read(wav), expected_wav(k, kLengths[k - 1])) << wav;
+    // Standard error is a pipe here: the final line only, with the CRC-32 of the audio;
+    // only the reading speed at its end differs from run to run.
+    const char* lengths[] = {"0:01.06", "0:01.26", "0:01.02", "0:01.34"};
+    char head[128];
+    std::snprintf(head, sizeof head, "Track 0%d: %s, %d sectors (%s), CRC32 %08X, ", k,
+                  wav.c_str(), kLengths[k - 1], lengths[k - 1],
+                  crc32_update_portable(0, track_audio(k, kLengths[k - 1])));
+    ASSERT_TRUE(r.err.starts_with(head)) << r.err;
+    const std::string speed = r.err.substr(std::strlen(head));
+    EXPECT_TRUE(speed.size() >= 5 && speed.ends_with("x\n") &&
+                speed.find_first_not_of("0123456789.") == speed.size() - 2)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(names_in(dir.path()),
+            (std::set<std::string>{"disc.cue", "disc.bin", "TRACK001.wav", "TRACK002.wav",
+                                   "TRACK003.wav", "TRACK004.wav"}));
+}
+
+TEST(CdclipProgram, ReadsTheBinThatTheCueSheetNamesAndCleansUpItsAlias) {
+  TempDir dir, temp;
+  const auto files = write_disc_image(dir.path(), {kLengths, {}, "album.cue", "Album (2001).bin"});
+  ProgramRun run;
+  run.argv = {cdclip_path(), "T.wav", "/track=3"};
+  run.cwd = dir.path();
+  run.env = {{"CDCLIP_DEVICE", files.cue.string()}, {"TMPDIR", temp.path().string()}};
+  const ProgramResult r = run_program(run);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(dir.read("T.wav"), expected_wav(3, kLengths[2]));
+  EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
+}
+
+TEST(CdclipProgram, RefusesAtOnceWithOneLineAndNoFile) {
+  TempDir dir;
+  const auto files = write_disc_image(dir.path(), {kLengths, {2}, "disc.cue", ""});
+  const std::string cue = files.cue.string();
+  const std::string usage = " (use: cdclip FILE.wav /track=N [/wav] [/speed=N])\n";
+  struct Case {
+    std::string device, track, err;
+  };
+  const Case cases[] = {
+      // cd-paranoia spins on track 0 of an image; the track text never gets that far.
+      {cue, "0", "cdclip: track '0' is not a whole number from 1 to 99" + usage},
+      {cue, "000", "cdclip: track '000' is not a whole number from 1 to 99" + usage},
+      {cue, "2.5", "cdclip: track '2.5' is not a whole number from 1 to 99" + usage},
+      {cue, "1E+07", "cdclip: track '1E+07' is not a whole number from 1 to 99" + usage},
+      {cue, "234", "cdclip: track '234' is not a whole number from 1 to 99" + usage},
+      {cue, "009", "cdclip: track 9 is not on the disc (tracks 1 to 4)\n"},
+      {cue, "002", "cdclip: track 2 is a data track\n"},
+      {cue + ".gone", "001", "cdclip: cannot open " + cue + ".gone: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    const ProgramResult r = run_cdclip(dir, c.device, "OUT.wav", c.track);
+    EXPECT_EQ(r.exit_code, 1) << c.track;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.cue", "disc.bin"})) << c.track;
+  }
+}
+
+// Starts cdclip with standard error on `err_fd` and gives its process id.
+pid_t start_cdclip(const TempDir& dir, const std::string& cue, const std::string& wav,
+                   int err_fd) {
+  const std::string path = cdclip_path();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::chdir(dir.path().c_str());
+    ::setenv("CDCLIP_DEVICE", cue.c_str(), 1);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(err_fd, 2);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ::execl(path.c_str(), path.c_str(), wav.c_str(), "/track=1", "/wav", nullptr);
+    ::_exit(127);
+  }
+  return pid;
+}
+
+bool holds_temporary_file(const TempDir& dir) {
+  for (const auto& name : names_in(dir.path()))
+    if (name.starts_with(".T.wav.")) return true;
+  return false;
+}
+
+TEST(CdclipProgram, ASignalDuringTheCopyLeavesNoWavAndNoTemporaryFile) {
+  TempDir dir;
+  const auto files = write_disc_image(dir.path(), {{6 * 60 * kSectorsPerSecond}, {}, "disc.cue", ""});
+  const int null = ::open("/dev/null", O_WRONLY);
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    bool caught_midway = false;
+    for (int attempt = 0; attempt < 5 && !caught_midway; ++attempt) {
+      const pid_t pid = start_cdclip(dir, files.cue.string(), "T.wav", null);
+      // Hold the copy still as soon as its temporary file is there, then signal it.
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!holds_temporary_file(dir) && std::chrono::steady_clock::now() < give_up) {
+        int status;
+        if (::waitpid(pid, &status, WNOHANG) == pid) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      ::kill(pid, SIGSTOP);
+      caught_midway = holds_temporary_file(dir) && !dir.exists("T.wav");
+      ::kill(pid, signal_number);
+      ::kill(pid, SIGCONT);
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      if (caught_midway) {
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal_number);
+      }
+      std::filesystem::remove(dir / "T.wav");
+      EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.cue", "disc.bin"}));
+    }
+    EXPECT_TRUE(caught_midway) << "the copy always ended before the signal";
+  }
+  ::close(null);
+}
+
+TEST(CdclipProgram, AFullDiskFailsAndLeavesNoFile) {
+  TempDir dir;
+  const auto files = write_disc_image(dir.path(), {{10 * kSectorsPerSecond}, {}, "disc.cue", ""});
+  std::filesystem::create_directory(dir / "small");
+  const std::string small = (dir / "small").string();
+  if (::mount("cdclip-test", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  const ProgramResult r = run_cdclip(dir, files.cue.string(), "small/T.wav", "1");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "cdclip: cannot write small/T.wav: No space left on device\n");
+  EXPECT_TRUE(std::filesystem::is_empty(small));
+  ::umount(small.c_str());
+}
+
+TEST(CdclipProgram, AFileSizeLimitFailsLikeAFullDisk) {
+  TempDir dir;
+  const auto files = write_disc_image(dir.path(), {{10 * kSectorsPerSecond}, {}, "disc.cue", ""});
+  ProgramRun run;
+  run.argv = {"/bin/sh", "-c", "ulimit -f 200 && exec \"$0\" T.wav /track=1", cdclip_path()};
+  run.cwd = dir.path();
+  run.env["CDCLIP_DEVICE"] = files.cue.string();
+  const ProgramResult r = run_program(run);
+  EXPECT_EQ(r.exit_code, 1) << "signal " << r.term_signal;
+  EXPECT_EQ(r.err, "cdclip: cannot write T.wav: File too large\n");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.cue", "disc.bin"}));
+}
+
+TEST(CdclipProgram, ShowsProgressOnATerminal) {
+  TempDir dir;
+  const auto files = write_disc_image(dir.path(), {kLengths, {}, "disc.cue", ""});
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t pid = start_cdclip(dir, files.cue.string(), "T.wav", slave);
+  ::close(slave);
+  std::string screen;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) screen.append(buffer, n);
+  ::close(master);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << screen;
+  // The bar is drawn in place with carriage returns; the final line clears it.
+  EXPECT_NE(screen.find("\rTrack 01 [------------------------------]   0%"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("\rTrack 01 [##############################] 100%"), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("\r\x1b[KTrack 01: T.wav, 80 sectors (0:01.06), CRC32 "),
+            std::string::npos)
+      << screen;
+}
+
+}  // namespace
+}  // namespace cdclip

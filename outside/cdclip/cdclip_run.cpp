@@ -1,0 +1,68 @@
+// cdclip from its arguments to its exit status.
+#include "outside/cdclip/cdclip_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "outside/cdclip/cdclip_args.h"
+#include "outside/cdclip/cdio_disc.h"
+#include "outside/cdclip/failure.h"
+#include "outside/cdclip/rip_track.h"
+#include "outside/cdclip/stop_signal.h"
+
+namespace cdclip {
+namespace {
+
+int report_failure(const std::string& reason) {
+  std::fprintf(stderr, "cdclip: %s\n", reason.c_str());
+  return 1;
+}
+
+void copy_track(const CdclipArgs& args) {
+  const char* device = std::getenv("CDCLIP_DEVICE");
+  const auto disc = open_cdio_disc(device ? device : "");
+  const TrackSpan track = select_track(*disc, args.track);
+  if (args.speed && !disc->is_image()) disc->set_speed(*args.speed);  // the drive may round it
+  if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
+
+  const auto file = create_track_file(args.wav_name);
+  const auto progress = stderr_progress(track.number, track.length_sectors);
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    const RipResult result = rip_track(*disc, track, *file, *progress, stop_signal);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    progress->finish({track.number, args.wav_name, track.length_sectors, result.crc32, seconds});
+  } catch (...) {
+    file->discard();
+    throw;
+  }
+}
+
+}  // namespace
+
+int cdclip_main(int argc, char** argv) {
+  catch_stop_signals();
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const ArgsOutcome outcome = read_cdclip_args(arguments);
+  if (!outcome.args) {
+    return report_failure(outcome.error +
+                          " (use: cdclip FILE.wav /track=N [/wav] [/speed=N])");
+  }
+  try {
+    copy_track(*outcome.args);
+    return 0;
+  } catch (const CdclipFailure& failure) {
+    return report_failure(failure.reason);
+  } catch (const CopyStopped& stopped) {
+    report_failure("stopped; " + outcome.args->wav_name + " not written");
+    end_by_signal(stopped.signal_number);
+  } catch (const std::exception& e) {
+    return report_failure(e.what());
+  }
+}
+
+}  // namespace cdclip

@@ -1,0 +1,305 @@
+// Reads a CD drive or a disc image through libcdio and libcdio-paranoia.
+#include "outside/cdclip/cdio_disc.h"
+
+#include <cdio/cdio.h>
+#include <cdio/logging.h>
+#include <cdio/paranoia/cdda.h>
+#include <cdio/paranoia/paranoia.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "outside/cdclip/cd_audio.h"
+#include "outside/cdclip/cue_sheet.h"
+#include "outside/cdclip/failure.h"
+#include "outside/cdclip/image_alias.h"
+
+namespace cdclip {
+namespace {
+
+namespace fs = std::filesystem;
+
+// libcdio's warnings and errors are kept for the reason of a failure, never printed.
+std::string last_library_message;
+
+void keep_library_message(cdio_log_level_t level, const char* message) {
+  if (level >= CDIO_LOG_WARN && message) {
+    last_library_message = message;
+    while (!last_library_message.empty() &&
+           (last_library_message.back() == '\n' || last_library_message.back() == ' '))
+      last_library_message.pop_back();
+  }
+}
+
+std::string with_library_message(std::string reason) {
+  if (!last_library_message.empty()) reason += " (" + last_library_message + ")";
+  return reason;
+}
+
+// What paranoia reported through its callback while reading the current sector. The
+// callback has no room for a pointer of ours; cdclip reads one disc at a time.
+struct ParanoiaEvents {
+  int skips = 0;
+  int read_errors = 0;
+};
+ParanoiaEvents paranoia_events;
+
+void note_paranoia_event(long, paranoia_cb_mode_t mode) {
+  if (mode == PARANOIA_CB_SKIP) ++paranoia_events.skips;
+  if (mode == PARANOIA_CB_READERR) ++paranoia_events.read_errors;
+}
+
+bool is_image_driver(driver_id_t id) {
+  return id == DRIVER_BINCUE || id == DRIVER_CDRDAO || id == DRIVER_NRG;
+}
+
+std::string read_text_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The alias through which libcdio reads a cue sheet's own data file, when it would read
+// another file (or none) by itself; nullptr when the sheet can be opened as it stands.
+std::unique_ptr<ImageAlias> alias_for_cue(const std::string& cue, std::string* source) {
+  std::vector<std::string> names = cue_file_names(read_text_file(cue));
+  std::set<std::string> distinct(names.begin(), names.end());
+  if (distinct.size() > 1)
+    fail("the cue sheet " + cue + " names " + std::to_string(distinct.size()) +
+         " data files; cdclip reads images of one data file");
+  if (distinct.empty()) return nullptr;  // libcdio says what is wrong with it
+  fs::path bin = *distinct.begin();
+  if (bin.is_relative()) bin = fs::path(cue).parent_path() / bin;
+  std::error_code ec;
+  if (!fs::is_regular_file(bin, ec))
+    fail("the cue sheet " + cue + " names the data file " + bin.string() +
+         ", which cannot be found");
+  const auto derived = libcdio_bin_name(cue);
+  if (derived && fs::equivalent(*derived, bin, ec)) return nullptr;
+  auto alias = std::make_unique<ImageAlias>();
+  alias->link("disc.bin", bin);
+  *source = alias->link("disc.cue", cue).string();
+  return alias;
+}
+
+// The alias through which libcdio finds a TOC file's data files from any current folder.
+std::unique_ptr<ImageAlias> alias_for_toc(const std::string& toc, std::string* source) {
+  const std::string text = read_text_file(toc);
+  std::error_code ec;
+  const std::string folder = fs::absolute(fs::path(toc), ec).parent_path().string();
+  const std::string fixed = toc_with_folder(text, folder);
+  if (fixed == text) return nullptr;
+  auto alias = std::make_unique<ImageAlias>();
+  *source = alias->write("disc.toc", fixed).string();
+  return alias;
+}
+
+struct CloseCdio {
+  void operator()(CdIo_t* p) const { cdio_destroy(p); }
+};
+struct CloseDrive {
+  void operator()(cdrom_drive_t* d) const { cdio_cddap_close_no_free_cdio(d); }
+};
+struct FreeParanoia {
+  void operator()(cdrom_paranoia_t* p) const { cdio_paranoia_free(p); }
+};
+
+class LibcdioDisc final : public CdioDisc {
+ public:
+  LibcdioDisc(const std::string& device, std::optional<ReadMethod> method) {
+    last_library_message.clear();
+    cdio_log_set_handler(keep_library_message);
+    if (device.empty()) open_default_drive();
+    else open_named(device);
+
+    is_image_ = is_image_driver(cdio_get_driver_id(cdio_));
+    method_ = method.value_or(default_read_method(is_image_));
+    const track_t first = cdio_get_first_track_num(cdio_);
+    const track_t count = cdio_get_num_tracks(cdio_);
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
+      fail(is_image_ ? with_library_message("the disc image " + name_ + " holds no tracks")
+                     : "no disc in the drive " + name_);
+    first_ = first;
+    last_ = first + count - 1;
+    if (method_ == ReadMethod::paranoia) open_paranoia();
+    if (!is_image_ && !drive_) fail(drive_error_);
+  }
+
+  int first_track() const override { return first_; }
+  int last_track() const override { return last_; }
+  bool is_image() const override { return is_image_; }
+  ReadMethod read_method() const override { return method_; }
+
+  TrackSpan track(int number) const override {
+    TrackSpan span;
+    span.number = number;
+    const auto t = static_cast<track_t>(number);
+    span.is_audio = cdio_get_track_format(cdio_, t) == TRACK_FORMAT_AUDIO;
+    lsn_t first = cdio_get_track_lsn(cdio_, t);
+    lsn_t last = cdio_get_track_last_lsn(cdio_, t);
+    if (drive_ && span.is_audio) {
+      // Paranoia's table knows where the audio of a disc with a data session ends.
+      first = cdio_cddap_track_firstsector(drive_, t);
+      last = cdio_cddap_track_lastsector(drive_, t);
+    }
+    if (first == CDIO_INVALID_LSN || last == CDIO_INVALID_LSN || last < first) {
+      span.length_sectors = 0;
+      return span;
+    }
+    span.first_sector = first;
+    span.length_sectors = last - first + 1;
+    return span;
+  }
+
+  bool set_speed(int speed) override {
+    if (is_image_) return true;
+    if (drive_) return cdio_cddap_speed_set(drive_, speed) == 0;
+    return cdio_set_speed(cdio_, speed) == DRIVER_OP_SUCCESS;
+  }
+
+  SectorsRead read(const TrackSpan&, std::int32_t sector, std::int32_t count,
+                   std::span<std::uint8_t> out) override {
+    count = std::min<std::int32_t>(count, static_cast<std::int32_t>(out.size() / kSectorBytes));
+    return method_ == ReadMethod::paranoia ? read_paranoia(sector, count, out)
+                                           : read_plain(sector, count, out);
+  }
+
+ private:
+  void open_default_drive() {
+    char* drive = cdio_get_default_device(nullptr);
+    if (!drive) fail("no CD drive found (CDCLIP_DEVICE can name a drive or a disc image)");
+    name_ = drive;
+    cdio_free(drive);
+    cdio_ = cdio_open(name_.c_str(), DRIVER_DEVICE);
+    cdio_handle_.reset(cdio_);
+    if (!cdio_) fail(with_library_message("cannot open the CD drive " + name_));
+  }
+
+  void open_named(const std::string& device) {
+    name_ = device;
+    std::error_code ec;
+    const auto status = fs::status(device, ec);
+    if (ec || !fs::exists(status))
+      fail("cannot open " + device + ": " +
+           (ec ? ec.message() : std::string("No such file or directory")));
+    std::string source = device;
+    if (fs::is_regular_file(status) && has_cue_ending(device)) alias_ = alias_for_cue(device, &source);
+    if (fs::is_regular_file(status) && has_toc_ending(device)) alias_ = alias_for_toc(device, &source);
+    cdio_ = cdio_open(source.c_str(), DRIVER_UNKNOWN);
+    cdio_handle_.reset(cdio_);
+    if (!cdio_) {
+      fail(with_library_message(fs::is_block_file(status)
+                                    ? "cannot open the CD drive " + device
+                                    : "cannot open the disc image " + device +
+                                          " (libcdio reads CUE/BIN, TOC and NRG images)"));
+    }
+  }
+
+  void open_paranoia() {
+    drive_ = cdio_cddap_identify_cdio(cdio_, CDDA_MESSAGE_FORGETIT, nullptr);
+    drive_handle_.reset(drive_);
+    if (!drive_) {
+      drive_error_ = with_library_message("cannot read audio from " + name_);
+      return;
+    }
+    cdio_cddap_verbose_set(drive_, CDDA_MESSAGE_FORGETIT, CDDA_MESSAGE_FORGETIT);
+    // CD audio is little-endian. Paranoia would otherwise guess the order from the audio
+    // itself, and a wrong guess swaps every sample of a correct read.
+    drive_->bigendianp = 0;
+    if (cdio_cddap_open(drive_) != 0) {
+      drive_error_ = with_library_message("cannot read audio from " + name_);
+      drive_handle_.reset();
+      drive_ = nullptr;
+      return;
+    }
+    paranoia_ = cdio_paranoia_init(drive_);
+    paranoia_handle_.reset(paranoia_);
+    // Full correction, but a sector that stays unreadable after kMaxRetries is given up
+    // (and reported) instead of being retried for ever.
+    cdio_paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+  }
+
+  SectorsRead read_paranoia(std::int32_t sector, std::int32_t count, std::span<std::uint8_t> out) {
+    if (!paranoia_) return {0, ReadFault::unreadable, drive_error_};
+    if (sector != next_sector_) {
+      cdio_paranoia_seek(paranoia_, sector, SEEK_SET);
+      next_sector_ = sector;
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+      paranoia_events = {};
+      last_library_message.clear();
+      const std::int16_t* samples =
+          cdio_paranoia_read_limited(paranoia_, note_paranoia_event, kMaxRetries);
+      if (!samples) {
+        next_sector_ = -1;
+        return {i, ReadFault::unreadable, last_library_message};
+      }
+      if (paranoia_events.skips > 0) {
+        next_sector_ = -1;
+        return {i, ReadFault::skipped,
+                std::to_string(paranoia_events.read_errors) + " read errors"};
+      }
+      std::uint8_t* to = out.data() + sector_bytes(i);
+      // Paranoia hands out samples in the machine's order; the file wants little-endian.
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(to, samples, kSectorBytes);
+      } else {
+        for (int w = 0; w < kSectorBytes / 2; ++w) {
+          const auto v = static_cast<std::uint16_t>(samples[w]);
+          to[2 * w] = v & 0xff;
+          to[2 * w + 1] = v >> 8;
+        }
+      }
+      ++next_sector_;
+    }
+    return {count, ReadFault::none, {}};
+  }
+
+  SectorsRead read_plain(std::int32_t sector, std::int32_t count, std::span<std::uint8_t> out) {
+    last_library_message.clear();
+    if (cdio_read_audio_sectors(cdio_, out.data(), sector, count) == DRIVER_OP_SUCCESS)
+      return {count, ReadFault::none, {}};
+    // Find the first sector that fails, so the copy reports where.
+    for (std::int32_t i = 0; i < count; ++i) {
+      last_library_message.clear();
+      if (cdio_read_audio_sectors(cdio_, out.data() + sector_bytes(i), sector + i, 1) !=
+          DRIVER_OP_SUCCESS)
+        return {i, ReadFault::unreadable, last_library_message};
+    }
+    return {count, ReadFault::none, {}};
+  }
+
+  // Destroyed in reverse order: paranoia, its drive, libcdio, then the alias they read.
+  std::unique_ptr<ImageAlias> alias_;
+  std::unique_ptr<CdIo_t, CloseCdio> cdio_handle_;
+  std::unique_ptr<cdrom_drive_t, CloseDrive> drive_handle_;
+  std::unique_ptr<cdrom_paranoia_t, FreeParanoia> paranoia_handle_;
+  CdIo_t* cdio_ = nullptr;
+  cdrom_drive_t* drive_ = nullptr;
+  cdrom_paranoia_t* paranoia_ = nullptr;
+  std::string name_;
+  std::string drive_error_;
+  bool is_image_ = false;
+  ReadMethod method_ = ReadMethod::plain;
+  int first_ = 1, last_ = 0;
+  std::int32_t next_sector_ = -1;
+};
+
+}  // namespace
+
+ReadMethod default_read_method(bool is_image) {
+  return is_image ? ReadMethod::plain : ReadMethod::paranoia;
+}
+
+std::unique_ptr<CdioDisc> open_cdio_disc(const std::string& device,
+                                         std::optional<ReadMethod> method) {
+  return std::make_unique<LibcdioDisc>(device, method);
+}
+
+}  // namespace cdclip

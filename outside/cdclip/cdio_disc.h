@@ -1,0 +1,37 @@
+// The disc through libcdio: a CD drive, read with libcdio-paranoia's full error correction,
+// or a disc image (CUE/BIN, TOC, NRG), read with plain sector reads: an image holds the
+// exact bytes, with no jitter or scratches to correct.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "outside/cdclip/disc.h"
+
+namespace cdclip {
+
+enum class ReadMethod {
+  paranoia,  // full correction, a bounded number of retries, any skipped samples reported
+  plain,     // the sectors as the image holds them
+};
+
+// Retries of one sector before correction gives up on it (and the copy fails).
+inline constexpr int kMaxRetries = 20;
+
+// The read method for a drive (paranoia) or an image (plain).
+ReadMethod default_read_method(bool is_image);
+
+class CdioDisc : public Disc {
+ public:
+  ~CdioDisc() override = default;
+  virtual ReadMethod read_method() const = 0;
+};
+
+// Opens `device` (a drive such as /dev/sr0 or a disc image), or libcdio's default drive
+// when it is empty. `method` overrides the default read method. A CdclipFailure with the
+// reason when there is no drive, no disc, or an image that cannot be opened.
+std::unique_ptr<CdioDisc> open_cdio_disc(const std::string& device,
+                                         std::optional<ReadMethod> method = std::nullopt);
+
+}  // namespace cdclip

@@ -1,0 +1,102 @@
+// CRC-32 by carry-less multiplication folding where the processor has it (16 bytes a step,
+// four lanes at once), by zlib's table method elsewhere and for the odd ends.
+#include "outside/cdclip/crc32.h"
+
+#include <zlib.h>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define CDCLIP_CRC_FOLDING 1
+#endif
+
+namespace cdclip {
+
+std::uint32_t crc32_update_portable(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+  // zlib takes lengths in uInt: feed it in pieces that fit.
+  while (!bytes.empty()) {
+    const std::size_t n = std::min<std::size_t>(bytes.size(), 1u << 30);
+    crc = static_cast<std::uint32_t>(::crc32(crc, bytes.data(), static_cast<uInt>(n)));
+    bytes = bytes.subspan(n);
+  }
+  return crc;
+}
+
+#ifdef CDCLIP_CRC_FOLDING
+namespace {
+
+__attribute__((target("pclmul,sse4.1"))) inline __m128i load16(const std::uint8_t* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// One folding step: the 128 bits of x carried 128 (k3k4) or 512 (k1k2) bits on, onto next.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i fold16(__m128i x, __m128i k,
+                                                               __m128i next) {
+  const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
+  const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
+  return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
+}
+
+// Folds `length` bytes (a multiple of 16, at least 64) into the running remainder `state`
+// (the CRC register before the final inversion). The constants are x^n mod P for the
+// reflected polynomial 0xEDB88320 and the Barrett constants of the last reduction.
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t fold(std::uint32_t state,
+                                                            const std::uint8_t* data,
+                                                            std::size_t length) {
+  const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
+  const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
+  const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124);
+  const __m128i poly = _mm_set_epi64x(0x1f7011641, 0x1db710641);
+  const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+
+  __m128i x1 = _mm_xor_si128(load16(data), _mm_cvtsi32_si128(static_cast<int>(state)));
+  __m128i x2 = load16(data + 16), x3 = load16(data + 32), x4 = load16(data + 48);
+  data += 64;
+  length -= 64;
+  while (length >= 64) {
+    x1 = fold16(x1, k1k2, load16(data));
+    x2 = fold16(x2, k1k2, load16(data + 16));
+    x3 = fold16(x3, k1k2, load16(data + 32));
+    x4 = fold16(x4, k1k2, load16(data + 48));
+    data += 64;
+    length -= 64;
+  }
+  x1 = fold16(x1, k3k4, x2);
+  x1 = fold16(x1, k3k4, x3);
+  x1 = fold16(x1, k3k4, x4);
+  while (length >= 16) {
+    x1 = fold16(x1, k3k4, load16(data));
+    data += 16;
+    length -= 16;
+  }
+  // 128 bits to 64, then to 32 (adding the 32 zero bits the CRC's definition appends).
+  __m128i t = _mm_clmulepi64_si128(k3k4, x1, 0x01);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), t);
+  t = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 4), t);
+  // Barrett reduction to the 32-bit remainder.
+  t = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), poly, 0x00);
+  x1 = _mm_xor_si128(x1, t);
+  return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+bool has_folding() {
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return has;
+}
+
+}  // namespace
+#endif
+
+std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+#ifdef CDCLIP_CRC_FOLDING
+  if (bytes.size() >= 128 && has_folding()) {
+    const std::size_t middle = bytes.size() & ~std::size_t{15};
+    crc = ~fold(~crc, bytes.data(), middle);
+    return crc32_update_portable(crc, bytes.subspan(middle));
+  }
+#endif
+  return crc32_update_portable(crc, bytes);
+}
+
+}  // namespace cdclip

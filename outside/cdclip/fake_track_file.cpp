@@ -1,0 +1,25 @@
+// The tests' WAV file, kept in memory.
+#include "outside/cdclip/fake_track_file.h"
+
+#include "outside/cdclip/failure.h"
+
+namespace cdclip {
+
+void FakeTrackFile::write(std::span<const std::uint8_t> more) {
+  if (room && bytes.size() + more.size() > *room) {
+    bytes.insert(bytes.end(), more.begin(), more.begin() + (*room - bytes.size()));
+    fail("cannot write TRACK.wav: No space left on device");
+  }
+  bytes.insert(bytes.end(), more.begin(), more.end());
+}
+
+void FakeTrackFile::finish(std::uint64_t expected_bytes) {
+  if (bytes.size() != expected_bytes) fail("TRACK.wav holds the wrong number of bytes");
+  finished = true;
+}
+
+void FakeTrackFile::discard() noexcept {
+  if (!finished) discarded = true;
+}
+
+}  // namespace cdclip

@@ -1,0 +1,24 @@
+// A WAV file for the tests: the bytes kept in memory, a disk that fills up after a given
+// number of bytes, and a note of whether the file was finished or discarded.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "outside/cdclip/track_file.h"
+
+namespace cdclip {
+
+class FakeTrackFile final : public TrackFile {
+ public:
+  void write(std::span<const std::uint8_t> bytes) override;
+  void finish(std::uint64_t expected_bytes) override;
+  void discard() noexcept override;
+
+  std::optional<std::size_t> room;  // bytes until the disk is full
+  std::vector<std::uint8_t> bytes;
+  bool finished = false;
+  bool discarded = false;
+};
+
+}  // namespace cdclip

@@ -1,0 +1,80 @@
+// make_disc_image: writes a CD image (.cue + .bin) of deterministic audio tracks for the
+// tests, the benchmark and the demo.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "outside/cdclip/disc_image.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: make_disc_image [--tracks N] [--seconds S] [--bin NAME.bin] [--data-track K]... "
+    "OUT.cue\n"
+    "  writes OUT.cue and its .bin (OUT.bin unless --bin names another): N audio tracks\n"
+    "  (default 4) of about S seconds each (default 10); --data-track K makes track K a\n"
+    "  data track. Lists each track's start and length in sectors on standard output.\n";
+
+[[noreturn]] void usage_error(const std::string& why) {
+  std::fprintf(stderr, "make_disc_image: %s\n%s", why.c_str(), kUsage);
+  std::exit(2);
+}
+
+long whole_number(std::string_view option, const char* text, long low, long high) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || value < low || value > high)
+    usage_error(std::string(option) + " wants a whole number from " + std::to_string(low) +
+                " to " + std::to_string(high));
+  return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int tracks = 4;
+  double seconds = 10;
+  cdclip::DiscImageLayout layout;
+  std::filesystem::path cue;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--tracks" && has_value) {
+      tracks = static_cast<int>(whole_number(arg, argv[++i], 1, 99));
+    } else if (arg == "--seconds" && has_value) {
+      char* end = nullptr;
+      seconds = std::strtod(argv[++i], &end);
+      if (*end != '\0' || !(seconds > 0 && seconds <= 80 * 60)) usage_error("bad --seconds");
+    } else if (arg == "--bin" && has_value) {
+      layout.bin_name = argv[++i];
+    } else if (arg == "--data-track" && has_value) {
+      layout.data_tracks.push_back(static_cast<int>(whole_number(arg, argv[++i], 1, 99)));
+    } else if (!arg.starts_with("--") && cue.empty()) {
+      cue = arg;
+    } else {
+      usage_error("unexpected argument " + std::string(arg));
+    }
+  }
+  if (cue.empty()) usage_error("no .cue file named");
+  layout.cue_name = cue.filename().string();
+  layout.track_sectors = cdclip::track_lengths(tracks, seconds);
+  try {
+    const auto folder = cue.has_parent_path() ? cue.parent_path() : std::filesystem::path(".");
+    const auto files = cdclip::write_disc_image(folder, layout);
+    for (int k = 1; k <= tracks; ++k)
+      std::printf("track %d: start %llu, sectors %d\n", k,
+                  static_cast<unsigned long long>(files.track_offset_bytes[k - 1] /
+                                                  cdclip::kSectorBytes),
+                  layout.track_sectors[k - 1]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "make_disc_image: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,40 @@
+// Formats cdclip's progress line and its final line.
+#include "outside/cdclip/progress.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "outside/cdclip/cd_audio.h"
+
+namespace cdclip {
+
+double speed_multiple(std::int64_t sectors, double elapsed_seconds) {
+  if (elapsed_seconds <= 0) return 0;
+  return static_cast<double>(sectors) / kSectorsPerSecond / elapsed_seconds;
+}
+
+std::string progress_line(const ProgressState& state, int bar_width) {
+  const std::int64_t total = std::max<std::int64_t>(state.total_sectors, 1);
+  const std::int64_t done = std::clamp<std::int64_t>(state.done_sectors, 0, total);
+  const int filled = static_cast<int>(done * bar_width / total);
+  const int percent = static_cast<int>(done * 100 / total);
+  char tail[64];
+  std::snprintf(tail, sizeof tail, "] %3d%% %6.1fx", percent,
+                speed_multiple(done, state.elapsed_seconds));
+  char head[16];
+  std::snprintf(head, sizeof head, "Track %02d [", state.track);
+  return head + std::string(filled, '#') + std::string(bar_width - filled, '-') + tail;
+}
+
+std::string final_line(const TrackDone& done) {
+  const std::int64_t centis = done.sectors * 100 / kSectorsPerSecond;
+  char line[512];
+  std::snprintf(line, sizeof line, "Track %02d: %s, %lld sectors (%lld:%02lld.%02lld), CRC32 %08X, %.1fx",
+                done.track, done.wav_name.c_str(), static_cast<long long>(done.sectors),
+                static_cast<long long>(centis / 6000), static_cast<long long>(centis / 100 % 60),
+                static_cast<long long>(centis % 100), static_cast<unsigned>(done.crc32),
+                speed_multiple(done.sectors, done.elapsed_seconds));
+  return line;
+}
+
+}  // namespace cdclip

@@ -1,0 +1,70 @@
+// cdclip's progress on standard error, redrawn in place on a terminal at most ten times a
+// second.
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "outside/cdclip/progress.h"
+
+namespace cdclip {
+namespace {
+
+void write_all(const std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const ssize_t n = ::write(STDERR_FILENO, text.data() + at, text.size() - at);
+    if (n <= 0) return;  // progress is not worth failing the copy for
+    at += static_cast<std::size_t>(n);
+  }
+}
+
+class StderrProgress final : public Progress {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  StderrProgress(int track, std::int64_t total_sectors)
+      : state_{track, 0, total_sectors, 0}, is_terminal_(::isatty(STDERR_FILENO) == 1),
+        start_(Clock::now()) {
+    if (is_terminal_) draw();
+  }
+
+  void update(std::int64_t done_sectors) override {
+    state_.done_sectors = done_sectors;
+    if (!is_terminal_) return;
+    const auto now = Clock::now();
+    if (now - last_draw_ < std::chrono::milliseconds(100) && done_sectors < state_.total_sectors)
+      return;
+    last_draw_ = now;
+    draw();
+  }
+
+  void finish(const TrackDone& done) override {
+    write_all((is_terminal_ ? "\r\x1b[K" : "") + final_line(done) + "\n");
+    finished_ = true;
+  }
+
+  ~StderrProgress() override {
+    if (is_terminal_ && !finished_) write_all("\n");  // the error line goes below the bar
+  }
+
+ private:
+  void draw() {
+    state_.elapsed_seconds = std::chrono::duration<double>(Clock::now() - start_).count();
+    write_all("\r" + progress_line(state_, 30));
+  }
+
+  ProgressState state_;
+  bool is_terminal_;
+  bool finished_ = false;
+  Clock::time_point start_;
+  Clock::time_point last_draw_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Progress> stderr_progress(int track, std::int64_t total_sectors) {
+  return std::make_unique<StderrProgress>(track, total_sectors);
+}
+
+}  // namespace cdclip

@@ -1,0 +1,31 @@
+// The progress line and the final line, character for character.
+#include "outside/cdclip/progress.h"
+
+#include <gtest/gtest.h>
+
+namespace cdclip {
+namespace {
+
+TEST(ProgressLine, ShowsTrackBarPercentAndSpeed) {
+  struct Case {
+    ProgressState state;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{5, 0, 4500, 0}, "Track 05 [----------]   0%    0.0x"},
+      // 2250 sectors are 30 s of audio; read in 2.5 s that is 12 times real time.
+      {{5, 2250, 4500, 2.5}, "Track 05 [#####-----]  50%   12.0x"},
+      {{12, 4499, 4500, 1}, "Track 12 [#########-]  99%   60.0x"},
+      {{99, 4500, 4500, 0.5}, "Track 99 [##########] 100%  120.0x"},
+      {{1, 9000, 4500, 1}, "Track 01 [##########] 100%   60.0x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(progress_line(c.state, 10), c.line);
+}
+
+TEST(FinalLine, NamesFileLengthAndCrc) {
+  EXPECT_EQ(final_line({5, "TRACK005.wav", 4537, 0x1A2B3C4Du, 2}),
+            "Track 05: TRACK005.wav, 4537 sectors (1:00.49), CRC32 1A2B3C4D, 30.2x");
+}
+
+}  // namespace
+}  // namespace cdclip

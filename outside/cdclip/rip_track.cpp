@@ -1,0 +1,67 @@
+// Copies one audio track sector by sector into its WAV file.
+#include "outside/cdclip/rip_track.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "outside/cdclip/cd_audio.h"
+#include "outside/cdclip/crc32.h"
+#include "outside/cdclip/failure.h"
+#include "outside/cdclip/wav_header.h"
+
+namespace cdclip {
+
+TrackSpan select_track(const Disc& disc, int number) {
+  const int first = disc.first_track(), last = disc.last_track();
+  if (number < first || number > last) {
+    fail("track " + std::to_string(number) + " is not on the disc (tracks " +
+         std::to_string(first) + " to " + std::to_string(last) + ")");
+  }
+  TrackSpan track = disc.track(number);
+  if (!track.is_audio) fail("track " + std::to_string(number) + " is a data track");
+  if (track.length_sectors <= 0) fail("track " + std::to_string(number) + " is empty");
+  return track;
+}
+
+RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
+                    const std::function<int()>& stop_signal) {
+  const std::uint64_t data_bytes = sector_bytes(track.length_sectors);
+  if (data_bytes > 0xFFFFFFFFull - kWavHeaderBytes)
+    fail("track " + std::to_string(track.number) + " is too long for a WAV file");
+  file.write(wav_header(static_cast<std::uint32_t>(data_bytes)));
+
+  std::vector<std::uint8_t> buffer(sector_bytes(kReadSectors));
+  std::uint32_t crc = 0;
+  std::int32_t done = 0;
+  while (done < track.length_sectors) {
+    if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
+    const std::int32_t wanted = std::min(kReadSectors, track.length_sectors - done);
+    const std::int32_t at = track.first_sector + done;
+    const SectorsRead got = disc.read(track, at, wanted, buffer);
+    const std::int32_t sectors = std::clamp(got.sectors, 0, wanted);
+    if (sectors > 0) {
+      const std::span<const std::uint8_t> audio(buffer.data(), sector_bytes(sectors));
+      crc = crc32_update(crc, audio);
+      file.write(audio);
+      done += sectors;
+      progress.update(done);
+    }
+    const std::string where = "track " + std::to_string(track.number) + ", sector " +
+                              std::to_string(at + sectors);
+    const std::string detail = got.detail.empty() ? "" : " (" + got.detail + ")";
+    switch (got.fault) {
+      case ReadFault::none:
+        if (sectors == 0) fail("read error at " + where + ": the disc gave no data");
+        break;
+      case ReadFault::unreadable:
+        fail("read error at " + where + detail);
+      case ReadFault::skipped:
+        fail("read error at " + where + ": correction gave up and skipped samples" + detail);
+    }
+  }
+  if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
+  file.finish(kWavHeaderBytes + data_bytes);
+  return {data_bytes, crc};
+}
+
+}  // namespace cdclip

@@ -1,0 +1,32 @@
+// Copies one audio track from a disc into its WAV file: the exact header, every sector in
+// order, the CRC-32 of the audio, progress, and a stop between two reads.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "outside/cdclip/disc.h"
+#include "outside/cdclip/progress.h"
+#include "outside/cdclip/track_file.h"
+
+namespace cdclip {
+
+// Sectors asked for in one read: about 8 seconds of audio, 600 KB.
+inline constexpr std::int32_t kReadSectors = 256;
+
+// The track `number` of the disc; a CdclipFailure when the disc has no such track or
+// when it is a data track.
+TrackSpan select_track(const Disc& disc, int number);
+
+struct RipResult {
+  std::uint64_t data_bytes = 0;
+  std::uint32_t crc32 = 0;
+};
+
+// Reads the whole track into `file` and finishes the file. Any sector that cannot be read,
+// or that correction could fill in only with guessed samples, is a CdclipFailure; a
+// nonzero `stop_signal()` is a CopyStopped. The caller discards the file on either.
+RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
+                    const std::function<int()>& stop_signal);
+
+}  // namespace cdclip

@@ -1,0 +1,40 @@
+// Catches SIGINT and SIGTERM into a flag that the copy loop reads.
+#include <signal.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "outside/cdclip/stop_signal.h"
+
+namespace cdclip {
+namespace {
+
+volatile std::sig_atomic_t caught = 0;
+
+extern "C" void note_signal(int signal_number) { caught = signal_number; }
+
+}  // namespace
+
+void catch_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = note_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+int stop_signal() { return caught; }
+
+void end_by_signal(int signal_number) {
+  ::signal(signal_number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);
+}
+
+}  // namespace cdclip

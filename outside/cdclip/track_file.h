@@ -1,0 +1,29 @@
+// The WAV file of one track while it is written: it stays under a temporary name in the
+// folder of the final name and takes the final name only when it is complete.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace cdclip {
+
+class TrackFile {
+ public:
+  // An unfinished file is discarded.
+  virtual ~TrackFile() = default;
+  // Appends bytes; a write error is a CdclipFailure.
+  virtual void write(std::span<const std::uint8_t> bytes) = 0;
+  // Makes the file durable, checks that it holds exactly `expected_bytes`, and gives it
+  // its final name; any failure is a CdclipFailure and leaves no file behind.
+  virtual void finish(std::uint64_t expected_bytes) = 0;
+  // Removes the temporary file, and the final name too: a failed copy leaves no WAV file
+  // that could pass for it. Does nothing after finish().
+  virtual void discard() noexcept = 0;
+};
+
+// Creates the temporary file for `final_name`; a CdclipFailure when it cannot.
+std::unique_ptr<TrackFile> create_track_file(const std::string& final_name);
+
+}  // namespace cdclip

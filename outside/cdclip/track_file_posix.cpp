@@ -1,0 +1,98 @@
+// The track's WAV file on a POSIX file system: mkstemp beside the final name, write,
+// fsync, a size check, rename, and an fsync of the folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "outside/cdclip/failure.h"
+#include "outside/cdclip/track_file.h"
+
+namespace cdclip {
+namespace {
+
+std::string folder_of(const std::string& name) {
+  const auto parent = std::filesystem::path(name).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+class PosixTrackFile final : public TrackFile {
+ public:
+  explicit PosixTrackFile(std::string final_name) : final_name_(std::move(final_name)) {
+    const auto path = std::filesystem::path(final_name_);
+    if (path.filename().empty()) fail("'" + final_name_ + "' names no file");
+    temp_name_ = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    std::vector<char> pattern(temp_name_.begin(), temp_name_.end());
+    pattern.push_back('\0');
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) fail_errno("cannot create a file beside " + final_name_);
+    temp_name_ = pattern.data();
+    // mkstemp makes the file private; a WAV gets the usual rights, as the umask allows.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+  }
+
+  ~PosixTrackFile() override { discard(); }
+
+  void write(std::span<const std::uint8_t> bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) fail_errno("cannot write " + final_name_);
+      bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+  }
+
+  void finish(std::uint64_t expected_bytes) override {
+    if (::fsync(fd_) != 0) fail_errno("cannot write " + final_name_);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) fail_errno("cannot check " + final_name_);
+    if (static_cast<std::uint64_t>(st.st_size) != expected_bytes)
+      fail(final_name_ + " holds " + std::to_string(st.st_size) + " bytes instead of " +
+           std::to_string(expected_bytes));
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail_errno("cannot write " + final_name_);
+    if (::rename(temp_name_.c_str(), final_name_.c_str()) != 0)
+      fail_errno("cannot name the file " + final_name_);
+    finished_ = true;
+    const int folder = ::open(folder_of(final_name_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+      ::fsync(folder);
+      ::close(folder);
+    }
+  }
+
+  void discard() noexcept override {
+    if (finished_) return;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_name_.empty()) ::unlink(temp_name_.c_str());
+    ::unlink(final_name_.c_str());
+    temp_name_.clear();
+  }
+
+ private:
+  [[noreturn]] void fail_errno(const std::string& what) {
+    const int error = errno;
+    fail(what + ": " + std::strerror(error));
+  }
+
+  std::string final_name_;
+  std::string temp_name_;
+  int fd_ = -1;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TrackFile> create_track_file(const std::string& final_name) {
+  return std::make_unique<PosixTrackFile>(final_name);
+}
+
+}  // namespace cdclip
