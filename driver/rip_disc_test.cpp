@@ -1,0 +1,116 @@
+// The whole job on a disc image: tunecut, the bundled batchsh and cdclip, a CUE/BIN image
+// made by make_disc_image. The WAV data must be the image's track bytes, bit for bit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace tunecut {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProgramResult;
+using testing::ProgramRun;
+using testing::TempDir;
+
+constexpr size_t sector_bytes = 2352;
+constexpr size_t wav_header_bytes = 44;
+
+struct TrackExtent {
+  size_t start_sector;
+  size_t sectors;
+};
+
+class RipDisc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(work_);
+    ProgramRun make;
+    make.argv = {testing::program_path("make_disc_image").string(), "--tracks", "4", "--seconds",
+                 "3", (dir_ / "disc.cue").string()};
+    ProgramResult made = testing::run_program(make);
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    // "track 1: start 0, sectors 146"
+    std::istringstream lines(made.out);
+    for (std::string line; std::getline(lines, line);) {
+      int track = 0;
+      size_t start = 0, sectors = 0;
+      if (std::sscanf(line.c_str(), "track %d: start %zu, sectors %zu", &track, &start, &sectors) == 3)
+        tracks_[track] = {start, sectors};
+    }
+    ASSERT_EQ(tracks_.size(), 4u);
+    image_ = testing::read_file(dir_ / "disc.bin");
+  }
+
+  ProgramResult tunecut(std::vector<std::string> args) {
+    ProgramRun run;
+    run.argv = {testing::program_path("tunecut").string()};
+    run.argv.insert(run.argv.end(), args.begin(), args.end());
+    run.cwd = work_;
+    run.env = {{"COMSPEC", std::nullopt},
+               {"NO87", std::nullopt},
+               {"CDCLIP_DEVICE", (dir_ / "disc.cue").string()},
+               {"PATH", testing::bin_dir().string() + ":/usr/bin:/bin"}};
+    return testing::run_program(run);
+  }
+
+  std::string track_bytes(int track) const {
+    const TrackExtent& t = tracks_.at(track);
+    return image_.substr(t.start_sector * sector_bytes, t.sectors * sector_bytes);
+  }
+
+  std::string wav_data(const std::string& name) const {
+    std::string wav = testing::read_file(work_ / name);
+    return wav.size() < wav_header_bytes ? "" : wav.substr(wav_header_bytes);
+  }
+
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(work_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir_;
+  fs::path work_ = dir_ / "work";
+  std::map<int, TrackExtent> tracks_;
+  std::string image_;
+};
+
+TEST_F(RipDisc, TracksAreCopiedBitForBit) {
+  ProgramResult r = tunecut({"4", "1,3"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(files(), (std::vector<std::string>{"TRACK001.wav", "TRACK003.wav", "tunecut.log"}));
+  EXPECT_TRUE(wav_data("TRACK001.wav") == track_bytes(1)) << "track 1 differs";
+  EXPECT_TRUE(wav_data("TRACK003.wav") == track_bytes(3)) << "track 3 differs";
+  EXPECT_EQ(testing::read_file(work_ / "tunecut.log"), "Reading Track 001\r\nReading Track 003\r\n");
+}
+
+TEST_F(RipDisc, ATrackTheDiscLacksIsLoggedAndTheOthersAreCopied) {
+  ProgramResult r = tunecut({"4", "1,9"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(files(), (std::vector<std::string>{"TRACK001.wav", "tunecut.log"}));
+  EXPECT_TRUE(wav_data("TRACK001.wav") == track_bytes(1)) << "track 1 differs";
+  EXPECT_EQ(testing::read_file(work_ / "tunecut.log"),
+            "Reading Track 001\r\nReading Track 009\r\n"
+            "Error on command CDCLIP TRACK009.wav /track=009 /wav /speed=4\r\n");
+  // cdclip said why on standard error.
+  EXPECT_NE(r.err.find("9"), std::string::npos) << r.err;
+}
+
+TEST_F(RipDisc, TrackTextsThatAreNoTrackNumberFail) {
+  ProgramResult r = tunecut({"4", "2.5"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(files(), (std::vector<std::string>{"tunecut.log"}));
+  EXPECT_EQ(testing::read_file(work_ / "tunecut.log"),
+            "Reading Track 2.5\r\n"
+            "Error on command CDCLIP TRACK2.5.wav /track=2.5 /wav /speed=4\r\n");
+}
+
+}  // namespace
+}  // namespace tunecut
