@@ -105,7 +105,8 @@ Figure figure_of(float magnitude) {
   std::uint32_t eight = static_cast<std::uint32_t>(text[0] - '0');
   for (int i = 2; i <= 8; ++i) eight = eight * 10 + static_cast<std::uint32_t>(text[i] - '0');
   int exponent = 0;
-  for (const char* p = text + 19; *p >= '0' && *p <= '9'; ++p) exponent = exponent * 10 + (*p - '0');
+  for (const char* p = text + 19; *p >= '0' && *p <= '9'; ++p)
+    exponent = exponent * 10 + (*p - '0');
   if (text[18] == '-') exponent = -exponent;
   return cut_to_seven(eight, exponent - 7);
 }

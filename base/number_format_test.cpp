@@ -23,6 +23,7 @@ TEST(FormatNumber, TextsOfSingles) {
     float value;
     const char* text;
   };
+  // clang-format off
   const Case cases[] = {
       {0.0f, " 0"}, {-0.0f, " 0"}, {1, " 1"}, {-1, "-1"}, {4, " 4"}, {0.5f, " .5"},
       {-0.5f, "-.5"}, {2.5f, " 2.5"}, {100, " 100"}, {255, " 255"}, {1000000, " 1000000"},
@@ -41,6 +42,7 @@ TEST(FormatNumber, TextsOfSingles) {
       {-std::numeric_limits<float>::denorm_min(), "-1.401298E-45"},
       {std::numeric_limits<float>::min(), " 1.175494E-38"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(format_number(c.value), c.text) << "value=" << c.value;
 }
 

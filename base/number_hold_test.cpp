@@ -23,6 +23,7 @@ TEST(ToSingle, NearestSingleTiesToEvenAndSixBeyondTheRange) {
     float held;
     ErrorNumber error = 0;
   };
+  // clang-format off
   const Case cases[] = {
       {16777217.0, 16777216.0f},  // a single cannot hold 16,777,217: the tie goes to even
       {16777219.0, 16777220.0f},
@@ -42,6 +43,7 @@ TEST(ToSingle, NearestSingleTiesToEvenAndSixBeyondTheRange) {
       {0x1p-150, 0.0f},          // half the smallest subnormal, to the even 0
       {0x1.8p-149, 0x1p-148f},   // halfway between two subnormals, to the even one
   };
+  // clang-format on
   for (const auto& c : cases) {
     float got = 0;
     ErrorNumber error = raised_number([&] { got = to_single(c.value); });
@@ -62,16 +64,20 @@ TEST(ToSingle, HoldingASumRoundsItOnce) {
 }
 
 TEST(FloorNumber, GreatestWholeNumberNotAbove) {
+  // clang-format off
   const double doubles[][2] = {
       {2.7, 2},   {-0.5, -1}, {-2, -2}, {0.3, 0}, {2.99999999, 2},
       {-1e-300, -1}, {0x1.fffffffffffffp51, 0x1.ffffffffffffep51},  // 2^52 - 0.5
       {-0x1.fffffffffffffp51, -0x1p52}, {0x1p60 + 0x1p9, 0x1p60 + 0x1p9}, {1e308, 1e308},
   };
+  // clang-format on
   for (const auto& c : doubles) EXPECT_EQ(floor_number(c[0]), c[1]) << "value=" << c[0];
+  // clang-format off
   const float singles[][2] = {
       {2.7f, 2},   {-0.5f, -1}, {-2, -2}, {0x1.fffffep22f, 0x1.fffffcp22f},  // 2^23 - 0.5
       {-0x1.fffffep22f, -0x1p23f}, {3e38f, 3e38f}, {-1e-40f, -1},
   };
+  // clang-format on
   for (const auto& c : singles) EXPECT_EQ(floor_number(c[0]), c[1]) << "value=" << c[0];
   // Flooring keeps the sign of zero.
   EXPECT_TRUE(std::signbit(floor_number(-0.0)));
@@ -79,8 +85,8 @@ TEST(FloorNumber, GreatestWholeNumberNotAbove) {
 
 TEST(FloorNumber, FlooringBeforeHoldingDiffersFromHoldingBeforeFlooring) {
   double read = read_number("2.99999999");
-  EXPECT_EQ(to_single(floor_number(read)), 2.0f);   // floor of the double, then held
-  EXPECT_EQ(floor_number(to_single(read)), 3.0f);   // held (the single 3), then floored
+  EXPECT_EQ(to_single(floor_number(read)), 2.0f);  // floor of the double, then held
+  EXPECT_EQ(floor_number(to_single(read)), 3.0f);  // held (the single 3), then floored
   // The comparison of a double with a single goes by their exact values.
   EXPECT_LT(read, to_single(read));
 }
@@ -91,12 +97,14 @@ TEST(RoundToInt16, NearestTiesToEvenAndSixOutsideSixteenBits) {
     std::int16_t rounded;
     ErrorNumber error = 0;
   };
+  // clang-format off
   const Case cases[] = {
       {0.5, 0},   {1.5, 2},   {2.5, 2},   {3.5, 4},   {-2.5, -2}, {-0.5, 0}, {-1.5, -2},
       {0.49999999999999994, 0}, {2.5000000000000004, 3}, {-2.7, -3}, {7, 7},
       {32767.4, 32767}, {-32768.5, -32768}, {-32767.5, -32768},
       {32767.5, 0, 6}, {40000, 0, 6}, {-32768.6, 0, 6}, {1e300, 0, 6},
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::int16_t got = 0;
     ErrorNumber error = raised_number([&] { got = round_to_int16(c.value); });

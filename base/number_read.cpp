@@ -186,9 +186,12 @@ double read_radix(std::string_view after_prefix, unsigned base) {
   for (; at != end; ++at) {
     char c = upper(*at);
     unsigned d;
-    if (is_digit(c)) d = static_cast<unsigned>(c - '0');
-    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-    else break;
+    if (is_digit(c))
+      d = static_cast<unsigned>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      d = static_cast<unsigned>(c - 'A' + 10);
+    else
+      break;
     if (d >= base) break;
     if (digits > (std::numeric_limits<std::uint32_t>::max() - d) / base) break;  // 32 bits full
     digits = digits * base + d;
@@ -196,7 +199,7 @@ double read_radix(std::string_view after_prefix, unsigned base) {
   char next = at != end ? *at : '\0';
   std::uint32_t bits = negative ? ~digits + 1 : digits;
   double value = (next != '&' && bits <= 0xFFFF) ? static_cast<std::int16_t>(bits)
-                                                   : static_cast<std::int32_t>(bits);
+                                                 : static_cast<std::int32_t>(bits);
   if (next == '%') check_type_mark(next, true, value);
   if (next == '&') check_type_mark(next, true, negative ? -static_cast<double>(digits) : digits);
   return value;

@@ -37,6 +37,7 @@ void expect_reads(const ReadCase& c) {
 }
 
 TEST(ReadNumber, DecimalTexts) {
+  // clang-format off
   const ReadCase cases[] = {
       // A text without a number reads +0, whatever sign or exponent it shows.
       {"", 0}, {"abc", 0}, {"-", 0}, {".", 0}, {"--5", 0}, {"E5", 0}, {"-0", 0}, {"-0.000", 0},
@@ -57,10 +58,12 @@ TEST(ReadNumber, DecimalTexts) {
       {"4.9E-324", 0x1p-1074}, {"2.4703282292062328E-324", 0x1p-1074},
       {"2.4703282292062327E-324", 0}, {"1E-310", 1e-310},
   };
+  // clang-format on
   for (const auto& c : cases) expect_reads(c);
 }
 
 TEST(ReadNumber, OnlyEighteenSignificantDigitsCount) {
+  // clang-format off
   const ReadCase cases[] = {
       {"1234567890123456789", 1234567890123456780.0},
       // The dropped digits still count toward the magnitude before the point ...
@@ -71,6 +74,7 @@ TEST(ReadNumber, OnlyEighteenSignificantDigitsCount) {
       // even 2^53; the whole text lies above that midpoint and would round up.
       {"9007199254740993.0001", 9007199254740992.0},
   };
+  // clang-format on
   for (const auto& c : cases) expect_reads(c);
 }
 
@@ -87,6 +91,7 @@ TEST(ReadNumber, ExaminesAtMost255CharactersAfterTheLeadingBlanks) {
 }
 
 TEST(ReadNumber, TypeMarks) {
+  // clang-format off
   const ReadCase cases[] = {
       {"12%", 12}, {"12!", 12}, {"12#", 12}, {"12 %", 12}, {"1.5!", 1.5}, {"1E2#", 100},
       {"-32768%", -32768}, {"32767%", 32767}, {"00032767%", 32767},
@@ -100,10 +105,12 @@ TEST(ReadNumber, TypeMarks) {
       // Overflow comes before the mark.
       {"1E309%", 0, 6},
   };
+  // clang-format on
   for (const auto& c : cases) expect_reads(c);
 }
 
 TEST(ReadNumber, RadixNumbers) {
+  // clang-format off
   const ReadCase cases[] = {
       {"&H1F", 31}, {"&h1f", 31}, {"&O17", 15}, {"&o17", 15}, {"&17", 15}, {"&18", 1},
       {" &H10", 16}, {"\t\n&H10", 16}, {"&H 10", 0}, {"&", 0}, {"&H", 0}, {"&B101", 0},
@@ -119,6 +126,7 @@ TEST(ReadNumber, RadixNumbers) {
       // feeds. Anywhere else it is the type mark of a number without digits.
       {"-&H10", 0, 13}, {"\r&H10", 0, 13},
   };
+  // clang-format on
   for (const auto& c : cases) expect_reads(c);
 }
 

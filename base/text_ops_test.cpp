@@ -19,6 +19,7 @@ TEST(FindText, PositionOfTheFirstOccurrenceFromTheStart) {
     int start;
     int found;
   };
+  // clang-format off
   const Case cases[] = {
       {"4 1,3", " ", 1, 2}, {"", "", 1, 0}, {"abc", "", 1, 1}, {"abcd", "abc", 1, 1},
       {"abc", "abcd", 1, 0}, {"aab", "ab", 1, 2}, {"abcabc", "bc", 3, 5}, {"abcabc", "bc", 6, 0},
@@ -27,6 +28,7 @@ TEST(FindText, PositionOfTheFirstOccurrenceFromTheStart) {
       {std::string(32767, 'a') + "", "b", 1, 0},
       {std::string(32766, 'a') + "b", "b", 1, 32767},
   };
+  // clang-format on
   for (const auto& c : cases)
     EXPECT_EQ(find_text(c.s, c.t, c.start), c.found)
         << "s='" << c.s.substr(0, 20) << "' t='" << c.t << "' start=" << c.start;
