@@ -34,9 +34,11 @@ struct ProgramEnd {};
 void start_program() {
   numeric_setup();
   register_command_handover(nullptr, numeric_setup);
+  // Ctrl-C is ignored before the console waits for the terminal's cursor answer (echo
+  // off): a Ctrl-C then must not end the program and leave the terminal without echo.
+  save_break_setting();
   start_console();
   console_check = ::isatty(0) == 1 && ::isatty(1) == 1;
-  save_break_setting();
   start_text_files();
 }
 
