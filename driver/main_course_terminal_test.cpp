@@ -95,9 +95,10 @@ TEST_F(ToolOnTerminal, CtrlCStopsTheTrackAndTheToolGoesOn) {
   VtermScreen screen(80, 25);
   screen.start(tunecut({"4", "1,2"}, comspec.string()));
   ASSERT_TRUE(screen.wait_for_text("started"));
+  screen.settle(std::chrono::milliseconds(300));  // the script has started its sleep
   const auto before = std::chrono::steady_clock::now();
   screen.type("\x03");
-  ASSERT_EQ(screen.wait_for_exit(), 0);
+  ASSERT_EQ(screen.wait_for_exit(), 0) << screen.text();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
   EXPECT_EQ(testing::read_file(log),
             "$$$TMP$$.bat TRACK001.wav 001 4\n"
