@@ -344,6 +344,8 @@ TEST_F(Faults, AReadOnlyWorkingFolderGivesWriteProtectedDiskAndRunsNoTrack) {
     EXPECT_EQ(r.exit_code, 0) << old_script;
     EXPECT_EQ(r.out, error_report(70)) << old_script;
     EXPECT_FALSE(fs::exists(records)) << old_script;
+    // The cleanup cannot delete an old script either; the interpreter says so.
+    EXPECT_EQ(r.err, old_script ? "Access denied\r\n" : "") << old_script;
     EXPECT_EQ(names_in(work_),
               old_script ? std::vector<std::string>{"$$$tmp$$.bat"} : std::vector<std::string>{})
         << old_script;
