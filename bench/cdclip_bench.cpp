@@ -58,8 +58,9 @@ void note(const std::string& name, benchmark::State& state, double total_seconds
 }
 
 // Runs a program to its end in `folder` (the image's folder when empty), with standard
-// output and error on /dev/null; gives its peak resident memory in KB (the largest process
-// of the tree it waited for), or -1 when it failed. The entries of extra_env replace the
+// output and error on /dev/null; gives its peak resident memory in KB, or -1 when it
+// failed. The peak is wait4's: the largest process of the tree it waited for, and never
+// below this bench's own size at the start (posix_spawn's vfork child counts it). The entries of extra_env replace the
 // bench's own of the same name.
 long run(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
          const fs::path& folder = {}) {

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,7 +59,6 @@ const Setup& setup() {
 
 struct Outcome {
   bool ok = false;
-  long maxrss_kb = 0;  // the largest of the program and everything it waited for
 };
 
 // Runs a program in the work folder, output to /dev/null, with the environment given on
@@ -91,10 +89,9 @@ Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>
   Outcome outcome;
   if (rc != 0) return outcome;
   int status = 0;
-  struct rusage usage {};
-  ::wait4(pid, &status, 0, &usage);
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
   outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  outcome.maxrss_kb = usage.ru_maxrss;
   return outcome;
 }
 
@@ -214,15 +211,11 @@ int main(int argc, char** argv) {
       std::printf("  shell loop through batchsh and the track script %.1f ms: tunecut %.2fx of it\n",
                   via->second * 1000, tool->second / via->second);
   }
-  if (setup().ready) {
-    const long own = tunecut_own_peak_kb();
-    // With COMSPEC a program that does nothing, the largest process of the tree is tunecut
-    // itself or that program: an upper bound of tunecut's own peak.
-    const Outcome bound = run({(bin_dir() / "tunecut").string(), "4", "1-99"},
-                              {setup().path_env, "COMSPEC=/bin/true"});
-    std::printf("tunecut peak memory: VmHWM %ld KB just before its end (goal under 4096 KB); "
-                "ru_maxrss of tunecut with COMSPEC=/bin/true %ld KB\n",
-                own, bound.ok ? bound.maxrss_kb : -1L);
-  }
+  // Not wait4's ru_maxrss: it is the largest process of the whole tree, and a program
+  // started by posix_spawn (a vfork) starts its count with the memory of the program that
+  // started it, here this bench.
+  if (setup().ready)
+    std::printf("tunecut peak memory: VmHWM %ld KB just before its end (goal under 4096 KB)\n",
+                tunecut_own_peak_kb());
   return 0;
 }
