@@ -26,6 +26,9 @@ class FileSystem {
   // nullopt when it cannot be read.
   virtual std::optional<std::vector<std::string>> list_directory(const std::string& dir) = 0;
   virtual EntryKind entry_kind(const std::string& path) = 0;
+  // What tells directories apart: two names of one directory (a link to it, "/bin" and
+  // "/usr/bin" on many hosts) give the same key, so its listing is read once per lookup.
+  virtual std::string directory_key(const std::string& dir) { return dir; }
   // Removes a directory entry (a link itself, not what it points to); false on failure.
   virtual bool remove_file(const std::string& path) = 0;
   virtual std::optional<std::string> read_file(const std::string& path) = 0;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "outside/batchsh/fd_output_posix.h"
 #include "outside/batchsh/file_system.h"
@@ -34,6 +35,12 @@ class PosixFileSystem : public FileSystem {
     if (S_ISDIR(st.st_mode)) return EntryKind::directory;
     if (S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0) return EntryKind::executable;
     return EntryKind::file;
+  }
+
+  std::string directory_key(const std::string& dir) override {
+    struct stat st;
+    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return dir;
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
   }
 
   bool remove_file(const std::string& path) override { return ::unlink(path.c_str()) == 0; }

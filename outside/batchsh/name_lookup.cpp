@@ -14,23 +14,26 @@ bool is_wanted(EntryKind kind, Wanted wanted) {
   return kind != EntryKind::none && kind != EntryKind::directory;
 }
 
-// One lookup's view of the directories: each listed at most once, and only when the exact
-// spelling of a name is missing.
+// One lookup's view of the directories: each listed at most once, under whatever name it
+// is reached, and only when the exact spelling of a name is missing.
 class Finder {
  public:
   explicit Finder(FileSystem& fs) : fs_(fs) {}
 
+  // The entries that spell name in another case, in byte order.
   std::vector<std::string> case_matches(const std::string& dir, std::string_view name) {
-    auto it = listings_.find(dir);
+    const std::string key = fs_.directory_key(dir);
+    auto it = listings_.find(key);
     if (it == listings_.end()) {
       auto names = fs_.list_directory(dir);
-      it = listings_.emplace(dir, names ? std::move(*names) : std::vector<std::string>{}).first;
-      std::sort(it->second.begin(), it->second.end());
+      it = listings_.emplace(key, names ? std::move(*names) : std::vector<std::string>{}).first;
     }
     std::vector<std::string> found;
     for (const auto& entry : it->second) {
-      if (equal_ignoring_case(entry, name)) found.push_back(join_name(dir, entry));
+      if (equal_ignoring_case(entry, name)) found.push_back(entry);
     }
+    std::sort(found.begin(), found.end());
+    for (auto& entry : found) entry = join_name(dir, entry);
     return found;
   }
 
