@@ -305,9 +305,8 @@ TEST_F(Faults, CtrlCDuringARealRipStopsThatTrackAndTheNextIsCopied) {
     EXPECT_EQ(names_in(work), (std::vector<std::string>{"TRACK002.wav", "tunecut.log"}));
     EXPECT_TRUE(wav_data(work / "TRACK002.wav") == disc_bytes(extents.at(2)))
         << "track 2 differs";
-    // The interrupted track ends the script before its error line: the log names the
-    // track, and only the screen says it was stopped.
-    EXPECT_EQ(log(), "Reading Track 001\r\nReading Track 002\r\n");
+    // The interrupted track is logged as failed; the screen says it was stopped.
+    EXPECT_EQ(log(), "Reading Track 001\r\n" + error_line("001") + "Reading Track 002\r\n");
     EXPECT_NE(screen.text().find("cdclip: stopped; TRACK001.wav not written"), std::string::npos)
         << screen.text();
     EXPECT_TRUE(screen.cursor_visible());

@@ -116,13 +116,15 @@ TEST_F(BatchshProgramTest, CleanupDeletesTheScriptWhateverTheCaseAndIsQuietWhenA
 }
 
 TEST_F(BatchshProgramTest, UserStopsTheExtractorWithCtrlC) {
-  // The extractor dies from SIGINT: the batch file ends there (no error line), and batchsh
-  // itself ends by SIGINT, so that its caller sees the stop.
+  // The extractor dies from SIGINT: the stopped track is logged as failed (a copy that
+  // was stopped is no copy), and batchsh itself ends by SIGINT, so its caller sees the stop.
   tmp_.write("work/$$$tmp$$.bat", kTrackScript);
   stand_in_cdclip("kill -INT $$");
   ProgramResult r = line(kTrackCommand);
   EXPECT_EQ(r.term_signal, SIGINT);
-  EXPECT_EQ(work("tunecut.log"), "Reading Track 005\r\n");
+  EXPECT_EQ(work("tunecut.log"),
+            "Reading Track 005\r\n"
+            "Error on command CDCLIP TRACK005.wav /track=005 /wav /speed=4\r\n");
 }
 
 TEST_F(BatchshProgramTest, ProgramOnTheCommandLineGivesItsStatusOutputAndSignal) {

@@ -161,10 +161,11 @@ void Interpreter::run_word(const Command& command, Batch* batch) {
     return;
   }
   status_ = outcome.status;
-  if (outcome.stopped_by_user) {
-    stopped_by_user_ = true;
-    if (batch) batch->ended = true;
-  }
+  // A program stopped by the user failed: its status (128 + the signal) stands as the
+  // errorlevel and the batch file goes on, so the track script logs the stopped track as
+  // failed instead of leaving it looking copied. The interpreter ends by the same stop
+  // once the batch is done.
+  if (outcome.stopped_by_user) stopped_by_user_ = true;
 }
 
 void Interpreter::start_batch(const std::string& path, const std::vector<std::string>& words,

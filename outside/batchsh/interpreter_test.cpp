@@ -172,16 +172,16 @@ TEST_F(InterpreterTest, RedirectionOnlyWhenTheCommandRuns) {
   EXPECT_EQ(shell().status(), kStatusFailed);
 }
 
-TEST_F(InterpreterTest, ProgramStoppedByUserEndsTheBatchFile) {
+TEST_F(InterpreterTest, ProgramStoppedByUserCountsAsFailedAndTheBatchGoesOn) {
   files.add_program("/bin/cdclip");
-  files.add("t.bat", "@echo off\ncdclip\necho after\n");
+  files.add("t.bat", "@echo off\ncdclip\nif errorlevel 1 echo failed\n");
   ProgramOutcome stopped;
   stopped.started = true;
   stopped.status = 130;
   stopped.stopped_by_user = true;
   programs.outcomes["/bin/cdclip"] = stopped;
   run("t.bat");
-  EXPECT_EQ(out.text, "");
+  EXPECT_EQ(out.text, "failed\r\n");
   EXPECT_TRUE(shell().stopped_by_user());
   EXPECT_EQ(shell().status(), 130);
   run("echo next");
