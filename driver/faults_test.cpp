@@ -378,7 +378,7 @@ TEST_F(Faults, TwoRunsAtOnceInTwoFoldersKeepTheirOwnLogs) {
   }
 }
 
-TEST_F(Faults, TwoRunsAtOnceInOneFolderNeverMixTheirLogLines) {
+TEST_F(Faults, TwoRunsAtOnceInOneFolderTakeTurnsAndLoseNoTrack) {
   tool("cdclip", instant_extractor);
   auto first = std::async(std::launch::async, [&] { return tunecut({"4", "1-50"}); });
   auto second = std::async(std::launch::async, [&] { return tunecut({"8", "101-150"}); });
@@ -386,19 +386,27 @@ TEST_F(Faults, TwoRunsAtOnceInOneFolderNeverMixTheirLogLines) {
   EXPECT_EQ(a.exit_code, 0);
   EXPECT_EQ(b.exit_code, 0);
 
-  // Every line whole, each track logged once at most, and no WAV without its line. The
-  // two runs share the one track script: one run's cleanup can delete it while the other
-  // still needs it, so tracks of the run that ends last may never run at all.
+  // The second run waits for the first: every track of both runs is copied and logged
+  // once, every line whole, each run's lines together and in its own order.
   const std::regex whole_line("Reading Track (00[1-9]|0[1-4][0-9]|050|1[0-4][0-9]|150)\r");
-  std::set<std::string> logged;
+  std::vector<std::string> logged;
   for (const std::string& line : lines_of(log())) {
     ASSERT_TRUE(std::regex_match(line, whole_line)) << "[" << line << "]";
-    EXPECT_TRUE(logged.insert(line.substr(14, 3)).second) << line;
+    logged.push_back(line.substr(14, 3));
   }
-  for (const std::string& name : names_in(work_)) {
-    if (!name.ends_with(".wav")) continue;
-    EXPECT_TRUE(logged.count(name.substr(5, 3))) << name << " has no log line";
+  std::vector<std::string> first_run, second_run;
+  for (int t = 1; t <= 50; ++t) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%03d", t);
+    first_run.push_back(text);
+    std::snprintf(text, sizeof text, "%03d", t + 100);
+    second_run.push_back(text);
   }
+  std::vector<std::string> one_then_other = first_run, other_then_one = second_run;
+  one_then_other.insert(one_then_other.end(), second_run.begin(), second_run.end());
+  other_then_one.insert(other_then_one.end(), first_run.begin(), first_run.end());
+  EXPECT_TRUE(logged == one_then_other || logged == other_then_one);
+  EXPECT_EQ(names_in(work_).size(), 101u);  // 100 WAV files and the log
   RecordProperty("tracks_logged", static_cast<int>(logged.size()));
 }
 

@@ -3,6 +3,7 @@
 
 #include "base/command_tail.h"
 #include "base/console.h"
+#include "base/folder_lock.h"
 #include "base/print.h"
 #include "base/program.h"
 #include "driver/messages.h"
@@ -40,6 +41,9 @@ void show_parse_message(ParseResult result) {
 
 void main_course() {
   install_error_trap(report_error);
+  // Every path ends by deleting the track script: a second run in the same folder waits
+  // until this one is done instead of deleting the script under it.
+  hold_working_folder();
   state.table.count = 0;
   state.command_text = command_tail();
   if (state.command_text.empty()) {
