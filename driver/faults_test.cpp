@@ -29,6 +29,7 @@ using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::ScrollRegion;
 using testing::TempDir;
+using testing::names_in;
 using testing::TerminalProgram;
 using testing::VtermScreen;
 using Env = std::map<std::string, std::optional<std::string>>;
@@ -49,13 +50,6 @@ const std::regex untrapped_illegal_function_call(
 std::string error_line(const std::string& track, const std::string& speed = "4") {
   return "Error on command CDCLIP TRACK" + track + ".wav /track=" + track + " /wav /speed=" +
          speed + "\r\n";
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 bool holds_temporary_wav(const fs::path& folder) {
@@ -112,10 +106,7 @@ class Faults : public ::testing::Test {
   // tunecut in the work folder, with batchsh beside it and the tools folder first on PATH.
   ProgramResult tunecut(std::vector<std::string> args, const Env& env = {},
                         const fs::path& cwd = {}) {
-    ProgramRun run;
-    run.argv = {testing::program_path("tunecut").string()};
-    run.argv.insert(run.argv.end(), args.begin(), args.end());
-    run.cwd = cwd.empty() ? work_ : cwd;
+    ProgramRun run = testing::built_program("tunecut", args, cwd.empty() ? work_ : cwd);
     run.env = {{"COMSPEC", std::nullopt},
                {"NO87", std::nullopt},
                {"PATH", tools_.string() + ":" + testing::bin_dir().string() + ":/usr/bin:/bin"}};

@@ -59,10 +59,7 @@ class Tool : public ::testing::Test {
 
   ProgramResult tunecut(std::vector<std::string> args,
                         std::map<std::string, std::optional<std::string>> env = {}) {
-    ProgramRun run;
-    run.argv = {testing::program_path("tunecut").string()};
-    run.argv.insert(run.argv.end(), args.begin(), args.end());
-    run.cwd = work();
+    ProgramRun run = testing::built_program("tunecut", args, work());
     run.env = {{"COMSPEC", recorder_.string()}, {"NO87", std::nullopt}};
     for (auto& [k, v] : env) run.env[k] = v;
     return testing::run_program(run);
@@ -77,11 +74,6 @@ class Tool : public ::testing::Test {
 
   std::string script_seen() const { return testing::read_file(recorder_.string() + ".script"); }
 
-  std::vector<std::string> files_in_work() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(work())) names.push_back(e.path().filename());
-    return names;
-  }
 
   TempDir dir_;
   fs::path recorder_;
@@ -94,7 +86,7 @@ TEST_F(Tool, EmptyTailShowsHelpAndRunsOnlyTheCleanup) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, help_output());
     EXPECT_EQ(commands(), std::vector<std::string>{cleanup});
-    EXPECT_TRUE(files_in_work().empty());
+    EXPECT_TRUE(testing::names_in(work()).empty());
   }
 }
 
@@ -166,7 +158,7 @@ TEST_F(Tool, MessagePathsRunNoTrackAndWriteNoScript) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, c.out) << "args=" << c.args.back();
     EXPECT_EQ(commands(), std::vector<std::string>{cleanup}) << "args=" << c.args.back();
-    EXPECT_TRUE(files_in_work().empty()) << "args=" << c.args.back();
+    EXPECT_TRUE(testing::names_in(work()).empty()) << "args=" << c.args.back();
   }
 }
 

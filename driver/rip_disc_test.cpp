@@ -48,10 +48,7 @@ class RipDisc : public ::testing::Test {
   }
 
   ProgramResult tunecut(std::vector<std::string> args) {
-    ProgramRun run;
-    run.argv = {testing::program_path("tunecut").string()};
-    run.argv.insert(run.argv.end(), args.begin(), args.end());
-    run.cwd = work_;
+    ProgramRun run = testing::built_program("tunecut", args, work_);
     run.env = {{"COMSPEC", std::nullopt},
                {"NO87", std::nullopt},
                {"CDCLIP_DEVICE", (dir_ / "disc.cue").string()},
@@ -69,12 +66,6 @@ class RipDisc : public ::testing::Test {
     return wav.size() < wav_header_bytes ? "" : wav.substr(wav_header_bytes);
   }
 
-  std::vector<std::string> files() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(work_)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
   TempDir dir_;
   fs::path work_ = dir_ / "work";
@@ -85,7 +76,7 @@ class RipDisc : public ::testing::Test {
 TEST_F(RipDisc, TracksAreCopiedBitForBit) {
   ProgramResult r = tunecut({"4", "1,3"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(files(), (std::vector<std::string>{"TRACK001.wav", "TRACK003.wav", "tunecut.log"}));
+  EXPECT_EQ(testing::names_in(work_), (std::vector<std::string>{"TRACK001.wav", "TRACK003.wav", "tunecut.log"}));
   EXPECT_TRUE(wav_data("TRACK001.wav") == track_bytes(1)) << "track 1 differs";
   EXPECT_TRUE(wav_data("TRACK003.wav") == track_bytes(3)) << "track 3 differs";
   EXPECT_EQ(testing::read_file(work_ / "tunecut.log"), "Reading Track 001\r\nReading Track 003\r\n");
@@ -94,7 +85,7 @@ TEST_F(RipDisc, TracksAreCopiedBitForBit) {
 TEST_F(RipDisc, ATrackTheDiscLacksIsLoggedAndTheOthersAreCopied) {
   ProgramResult r = tunecut({"4", "1,9"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(files(), (std::vector<std::string>{"TRACK001.wav", "tunecut.log"}));
+  EXPECT_EQ(testing::names_in(work_), (std::vector<std::string>{"TRACK001.wav", "tunecut.log"}));
   EXPECT_TRUE(wav_data("TRACK001.wav") == track_bytes(1)) << "track 1 differs";
   EXPECT_EQ(testing::read_file(work_ / "tunecut.log"),
             "Reading Track 001\r\nReading Track 009\r\n"
@@ -106,7 +97,7 @@ TEST_F(RipDisc, ATrackTheDiscLacksIsLoggedAndTheOthersAreCopied) {
 TEST_F(RipDisc, TrackTextsThatAreNoTrackNumberFail) {
   ProgramResult r = tunecut({"4", "2.5"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(files(), (std::vector<std::string>{"tunecut.log"}));
+  EXPECT_EQ(testing::names_in(work_), (std::vector<std::string>{"tunecut.log"}));
   EXPECT_EQ(testing::read_file(work_ / "tunecut.log"),
             "Reading Track 2.5\r\n"
             "Error on command CDCLIP TRACK2.5.wav /track=2.5 /wav /speed=4\r\n");

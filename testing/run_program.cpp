@@ -124,4 +124,13 @@ std::filesystem::path bin_dir() {
 
 std::filesystem::path program_path(const std::string& name) { return bin_dir() / name; }
 
+ProgramRun built_program(const std::string& name, const std::vector<std::string>& args,
+                         const std::filesystem::path& cwd) {
+  ProgramRun run;
+  run.argv = {program_path(name).string()};
+  run.argv.insert(run.argv.end(), args.begin(), args.end());
+  run.cwd = cwd;
+  return run;
+}
+
 }  // namespace tunecut::testing

@@ -33,4 +33,8 @@ ProgramResult run_program(const ProgramRun& run);
 std::filesystem::path bin_dir();
 std::filesystem::path program_path(const std::string& name);
 
+// A run of one of the built programs with these arguments, in folder cwd.
+ProgramRun built_program(const std::string& name, const std::vector<std::string>& args,
+                         const std::filesystem::path& cwd);
+
 }  // namespace tunecut::testing

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tunecut::testing {
 
@@ -30,5 +31,8 @@ class TempDir {
 
 // Whole content of a file; "" when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
 
 }  // namespace tunecut::testing
