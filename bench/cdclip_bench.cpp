@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, seconds] : seconds_per_rip) {
     std::printf("  %-16s %8.1f ms", name.c_str(), seconds * 1000);
     if (base != seconds_per_rip.end()) std::printf("  %5.2fx", seconds / base->second);
-    if (peak_rss_kb.count(name)) std::printf("  peak %ld KB", peak_rss_kb[name]);
+    if (peak_rss_kb.contains(name)) std::printf("  peak %ld KB", peak_rss_kb[name]);
     std::printf("\n");
   }
   return 0;
