@@ -10,15 +10,14 @@ namespace {
 // Failures the device-error rule numbers, whatever the call: the disk or the unit itself.
 ErrorNumber device_rule_error(int err) {
   switch (err) {
-    case EROFS:
-      return 70;   // write-protected disk
+    case EROFS:    // write-protected disk
     case ETXTBSY:  // the file is in use as a running program
     case EBUSY:
     case EAGAIN:  // a lock stands on the file
 #if EWOULDBLOCK != EAGAIN
     case EWOULDBLOCK:
 #endif
-      return 70;  // sharing or lock violation
+      return 70;  // write protection, or a sharing or lock violation
     case ENXIO:
     case ENODEV:
       return 68;  // unit that no driver serves (a pipe without reader included)

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "base/file_system.h"
 
@@ -29,7 +31,8 @@ class PosixFileSystem final : public FileSystem {
       if (errno != ERANGE) return errno;
       buffer.resize(buffer.size() * 2);
     }
-    path = buffer.c_str();
+    buffer.resize(std::strlen(buffer.c_str()));  // the name ends at its NUL
+    path = std::move(buffer);
     return 0;
   }
 

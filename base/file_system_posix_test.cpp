@@ -97,7 +97,10 @@ TEST_F(PosixFileSystemTest, CharacterDevicesAndPipesWithAReaderAreDevices) {
 
   ASSERT_EQ(::mkfifo(at("PIPE").c_str(), 0600), 0);
   int reader = ::open(at("PIPE").c_str(), O_RDONLY | O_NONBLOCK);
+  // A failed assertion ends the test at once; the reader goes with the test process.
+  // cppcheck-suppress resourceLeak
   ASSERT_GE(reader, 0);
+  // cppcheck-suppress resourceLeak
   ASSERT_EQ(host.open_for_writing(at("PIPE"), opened), 0);
   EXPECT_TRUE(opened.is_device);
   EXPECT_EQ(::fcntl(opened.handle, F_GETFL) & O_NONBLOCK, 0);  // writes wait as they should

@@ -64,7 +64,7 @@ bool sixteen_digits(float magnitude, std::uint64_t& digits, int& x) {
     if (n < 0 || n >= static_cast<int>(powers_of_five.size())) return false;
     unsigned __int128 product = static_cast<unsigned __int128>(m) * powers_of_five[n];
     int shift = k + n;
-    unsigned __int128 whole = product, rest = 0, half = 0;
+    unsigned __int128 whole = 0, rest = 0, half = 0;
     if (shift >= 0) {
       whole = product << shift;  // below 10^17: x is at most one too low
     } else {

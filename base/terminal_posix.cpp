@@ -110,7 +110,8 @@ std::optional<CursorPosition> PosixTerminal::report_cursor() {
   flush();
   // The answer comes on the terminal's input side, which fd may not be open for.
   int in = -1;
-  if (const char* name = ttyname(fd_)) in = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  char name[256] = {};
+  if (ttyname_r(fd_, name, sizeof name) == 0) in = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   const int input = in >= 0 ? in : fd_;
   std::optional<CursorPosition> found;
   struct termios saved {};

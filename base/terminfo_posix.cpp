@@ -10,6 +10,8 @@ namespace {
 
 std::string capability(const char* name) {
   char* value = tigetstr(name);
+  // tigetstr gives (char*)-1 for a name that is no string capability.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
   return strip_padding(value);
 }

@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
     if (base != seconds_per_rip.end()) std::printf("  %5.2fx", seconds / base->second);
     if (unsynced != seconds_per_rip.end()) std::printf("  %5.2fx", seconds / unsynced->second);
     if (renamed != seconds_per_rip.end()) std::printf("  %5.2fx", seconds / renamed->second);
-    if (peak_rss_kb.count(name)) std::printf("  peak %ld KB", peak_rss_kb[name]);
+    if (peak_rss_kb.contains(name)) std::printf("  peak %ld KB", peak_rss_kb[name]);
     std::printf("\n");
   }
   return 0;

@@ -58,7 +58,7 @@ class Tool : public ::testing::Test {
   fs::path work() const { return dir_ / "work"; }
 
   ProgramResult tunecut(std::vector<std::string> args,
-                        std::map<std::string, std::optional<std::string>> env = {}) {
+                        const std::map<std::string, std::optional<std::string>>& env = {}) {
     ProgramRun run = testing::built_program("tunecut", args, work());
     run.env = {{"COMSPEC", recorder_.string()}, {"NO87", std::nullopt}};
     for (auto& [k, v] : env) run.env[k] = v;
@@ -80,7 +80,7 @@ class Tool : public ::testing::Test {
 };
 
 TEST_F(Tool, EmptyTailShowsHelpAndRunsOnlyTheCleanup) {
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {"   "}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"   "}}) {
     fs::remove(recorder_.string() + ".log");
     ProgramResult r = tunecut(args);
     EXPECT_EQ(r.exit_code, 0);
@@ -163,7 +163,7 @@ TEST_F(Tool, MessagePathsRunNoTrackAndWriteNoScript) {
 }
 
 TEST_F(Tool, MissingInterpreterGivesTheErrorReportThenTheUntrappedReport) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"4", "1"}, {}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"4", "1"}, {}}) {
     ProgramResult r = tunecut(args, {{"COMSPEC", (dir_ / "no-such-interpreter").string()}});
     EXPECT_EQ(r.exit_code, 0);
     const std::string before = args.empty() ? help_output() : "";

@@ -22,8 +22,10 @@ bool append_range(TrackTable& table, float start, float end) {
   start = to_single(floor_number(start));
   end = to_single(floor_number(end));
   const float step = end >= start ? 1.0f : -1.0f;
+  // The counter is a single, as the tool counts; the range ends at the latest when the
+  // table is full, also where a step no longer changes a counter beyond 2^24.
   for (float counter = start; step > 0 ? counter <= end : counter >= end;
-       counter = to_single(static_cast<double>(counter) + step)) {
+       counter = to_single(static_cast<double>(counter) + step)) {  // NOLINT(cert-flp30-c)
     if (!append(table, counter)) return false;
   }
   return true;

@@ -40,6 +40,8 @@ class RipDisc : public ::testing::Test {
     for (std::string line; std::getline(lines, line);) {
       int track = 0;
       size_t start = 0, sectors = 0;
+      // make_disc_image's own small numbers; a line that does not match fails the count below.
+      // NOLINTNEXTLINE(cert-err34-c)
       if (std::sscanf(line.c_str(), "track %d: start %zu, sectors %zu", &track, &start, &sectors) == 3)
         tracks_[track] = {start, sectors};
     }
@@ -91,7 +93,7 @@ TEST_F(RipDisc, ATrackTheDiscLacksIsLoggedAndTheOthersAreCopied) {
             "Reading Track 001\r\nReading Track 009\r\n"
             "Error on command CDCLIP TRACK009.wav /track=009 /wav /speed=4\r\n");
   // cdclip said why on standard error.
-  EXPECT_NE(r.err.find("9"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find('9'), std::string::npos) << r.err;
 }
 
 TEST_F(RipDisc, TrackTextsThatAreNoTrackNumberFail) {

@@ -30,6 +30,8 @@ void run_track_loop(float speed, const TrackTable& table, CommandRunner run) {
   if (run == nullptr) run = [](std::string_view command) { run_command(command); };
   const std::string speed_as_text = speed_text(speed);
   const float limit = table.count;
+  // The counter is a single, as the tool counts: exact up to the table's 255 slots.
+  // NOLINTNEXTLINE(cert-flp30-c,clang-analyzer-security.FloatLoopCounter)
   for (float counter = 1; counter <= limit; counter = to_single(static_cast<double>(counter) + 1)) {
     const float entry = table.slots[round_to_int16(counter)];
     run(track_command(track_text(entry), speed_as_text));

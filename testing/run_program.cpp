@@ -35,6 +35,7 @@ std::vector<std::string> make_env(const ProgramRun& run) {
     else entries.erase(k);
   }
   std::vector<std::string> out;
+  out.reserve(entries.size());
   for (const auto& [k, v] : entries) out.push_back(k + "=" + v);
   return out;
 }

@@ -13,6 +13,7 @@
 #include <vterm.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <stdexcept>
 
@@ -59,6 +60,7 @@ std::vector<std::string> make_env(const TerminalProgram& program) {
       entries.erase(k);
   }
   std::vector<std::string> out;
+  out.reserve(entries.size());
   for (const auto& [k, v] : entries) out.push_back(k + "=" + v);
   return out;
 }
@@ -88,8 +90,14 @@ struct RegionTracker {
           if (c == 'r' && params.find_first_not_of("0123456789;") == std::string::npos) {
             int top = 0, bottom = 0;
             size_t semi = params.find(';');
-            if (!params.empty() && semi != 0) top = std::atoi(params.c_str());
-            if (semi != std::string::npos) bottom = std::atoi(params.c_str() + semi + 1);
+            // A number too large for an int counts as absent, like an empty one.
+            auto number = [&](std::size_t from) {
+              int n = 0;
+              std::from_chars(params.data() + from, params.data() + params.size(), n);
+              return n;
+            };
+            if (!params.empty() && semi != 0) top = number(0);
+            if (semi != std::string::npos) bottom = number(semi + 1);
             if (top == 0) top = 1;
             if (bottom == 0 || bottom > rows) bottom = rows;
             if (top < bottom) region = {top, bottom};

@@ -16,6 +16,8 @@ constexpr fs::perms kPlain = fs::perms::owner_read | fs::perms::owner_write;
 constexpr fs::perms kProgram = kPlain | fs::perms::owner_exec;
 
 // A work folder as the current directory and two PATH folders, in a temporary folder.
+// GoogleTest deletes a fixture through testing::Test, whose destructor is public.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class NameLookupTest : public ::testing::Test {
  protected:
   NameLookupTest() : old_dir_(fs::current_path()) {

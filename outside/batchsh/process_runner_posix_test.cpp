@@ -22,7 +22,7 @@ class ProcessRunnerTest : public ::testing::Test {
   std::string script(const std::string& name, const std::string& body) {
     return tmp_.write(name, "#!/bin/sh\n" + body + "\n", kProgram).string();
   }
-  ProgramOutcome run(const std::string& path, std::vector<std::string> argv = {"prog"},
+  ProgramOutcome run(const std::string& path, const std::vector<std::string>& argv = {"prog"},
                      Output* output = nullptr) {
     return runner_->run_program(path, argv, output);
   }

@@ -27,7 +27,7 @@ TEST(ReadSpeedText, AcceptsWholeNumbersFrom1) {
   for (const auto& [text, speed] : cases) EXPECT_EQ(read_speed_text(text), speed) << text;
 }
 
-ArgsOutcome read(std::vector<std::string> arguments) { return read_cdclip_args(arguments); }
+ArgsOutcome read(const std::vector<std::string>& arguments) { return read_cdclip_args(arguments); }
 
 TEST(ReadCdclipArgs, ReadsTheToolsCallWithItsSixEmptyArguments) {
   const ArgsOutcome got =

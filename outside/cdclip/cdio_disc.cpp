@@ -250,7 +250,7 @@ class LibcdioDisc final : public CdioDisc {
       if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(to, samples, kSectorBytes);
       } else {
-        for (int w = 0; w < kSectorBytes / 2; ++w) {
+        for (std::size_t w = 0; w < kSectorBytes / 2; ++w) {
           const auto v = static_cast<std::uint16_t>(samples[w]);
           to[2 * w] = v & 0xff;
           to[2 * w + 1] = v >> 8;

@@ -36,7 +36,7 @@ std::vector<std::uint8_t> copy_of_track(Disc& disc, int number) {
   FakeTrackFile file;
   NoProgress progress;
   rip_track(disc, select_track(disc, number), file, progress, [] { return 0; });
-  return {file.bytes.begin() + kWavHeaderBytes, file.bytes.end()};
+  return std::vector<std::uint8_t>(file.bytes.begin() + kWavHeaderBytes, file.bytes.end());
 }
 
 std::string open_reason(const std::string& device) {

@@ -36,7 +36,7 @@ std::array<std::uint8_t, kFrameBytes> track_frame(int track, std::uint64_t frame
 std::string msf(std::int64_t sectors) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d",
-                static_cast<int>(sectors / (60 * kSectorsPerSecond)),
+                static_cast<int>(sectors / (std::int64_t{60} * kSectorsPerSecond)),
                 static_cast<int>(sectors / kSectorsPerSecond % 60),
                 static_cast<int>(sectors % kSectorsPerSecond));
   return text;

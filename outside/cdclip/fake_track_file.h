@@ -11,7 +11,7 @@ namespace cdclip {
 
 class FakeTrackFile final : public TrackFile {
  public:
-  void write(std::span<const std::uint8_t> bytes) override;
+  void write(std::span<const std::uint8_t> more) override;
   void finish(std::uint64_t expected_bytes) override;
   void discard() noexcept override;
 

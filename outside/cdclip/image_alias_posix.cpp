@@ -21,7 +21,7 @@ ImageAlias::ImageAlias() {
   name.push_back('\0');
   if (::mkdtemp(name.data()) == nullptr)
     fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
-  folder_ = name.data();
+  folder_ = std::string(name.data());
 }
 
 ImageAlias::~ImageAlias() {
@@ -32,14 +32,14 @@ ImageAlias::~ImageAlias() {
 std::filesystem::path ImageAlias::link(const std::string& name,
                                        const std::filesystem::path& target) {
   std::error_code ec;
-  const auto path = folder_ / name;
+  auto path = folder_ / name;
   if (::symlink(std::filesystem::absolute(target, ec).c_str(), path.c_str()) != 0)
     fail("cannot link the disc image in a temporary folder: " + std::string(std::strerror(errno)));
   return path;
 }
 
 std::filesystem::path ImageAlias::write(const std::string& name, const std::string& text) {
-  const auto path = folder_ / name;
+  auto path = folder_ / name;
   std::ofstream out(path, std::ios::binary);
   out << text;
   out.close();

@@ -1,7 +1,7 @@
 // Lays out the RIFF/WAVE header of a CD audio track.
 #include "outside/cdclip/wav_header.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "outside/cdclip/cd_audio.h"
 
@@ -15,16 +15,18 @@ void put16(std::uint8_t* at, std::uint16_t v) {
 void put32(std::uint8_t* at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = (v >> (8 * i)) & 0xff;
 }
+// A chunk's four-letter name, without the literal's NUL.
+void put_tag(std::uint8_t* at, const char (&tag)[5]) { std::copy_n(tag, 4, at); }
 
 }  // namespace
 
 std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t data_bytes) {
   std::array<std::uint8_t, kWavHeaderBytes> h{};
   std::uint8_t* p = h.data();
-  std::memcpy(p, "RIFF", 4);
+  put_tag(p, "RIFF");
   put32(p + 4, static_cast<std::uint32_t>(kWavHeaderBytes - 8 + data_bytes));
-  std::memcpy(p + 8, "WAVE", 4);
-  std::memcpy(p + 12, "fmt ", 4);
+  put_tag(p + 8, "WAVE");
+  put_tag(p + 12, "fmt ");
   put32(p + 16, 16);  // the size of the format chunk
   put16(p + 20, 1);   // PCM
   put16(p + 22, kChannels);
@@ -32,7 +34,7 @@ std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t data_bytes) {
   put32(p + 28, kSampleRateHz * kFrameBytes);  // bytes a second
   put16(p + 32, kFrameBytes);                  // bytes a frame
   put16(p + 34, kBitsPerSample);
-  std::memcpy(p + 36, "data", 4);
+  put_tag(p + 36, "data");
   put32(p + 40, data_bytes);
   return h;
 }
