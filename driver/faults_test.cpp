@@ -104,7 +104,7 @@ class Faults : public ::testing::Test {
   }
 
   // tunecut in the work folder, with batchsh beside it and the tools folder first on PATH.
-  ProgramResult tunecut(std::vector<std::string> args, const Env& env = {},
+  ProgramResult tunecut(const std::vector<std::string>& args, const Env& env = {},
                         const fs::path& cwd = {}) {
     ProgramRun run = testing::built_program("tunecut", args, cwd.empty() ? work_ : cwd);
     run.env = {{"COMSPEC", std::nullopt},
@@ -127,6 +127,8 @@ class Faults : public ::testing::Test {
     for (const std::string& line : lines_of(made.out)) {
       int track = 0;
       size_t start = 0, sectors = 0;
+      // make_disc_image's own lines: the three fields are there or the line is skipped.
+      // NOLINTNEXTLINE(cert-err34-c)
       if (std::sscanf(line.c_str(), "track %d: start %zu, sectors %zu", &track, &start,
                       &sectors) == 3)
         extents[track] = {start * sector_bytes, sectors * sector_bytes};

@@ -57,7 +57,7 @@ class Tool : public ::testing::Test {
 
   fs::path work() const { return dir_ / "work"; }
 
-  ProgramResult tunecut(std::vector<std::string> args,
+  ProgramResult tunecut(const std::vector<std::string>& args,
                         const std::map<std::string, std::optional<std::string>>& env = {}) {
     ProgramRun run = testing::built_program("tunecut", args, work());
     run.env = {{"COMSPEC", recorder_.string()}, {"NO87", std::nullopt}};

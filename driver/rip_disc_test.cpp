@@ -49,7 +49,7 @@ class RipDisc : public ::testing::Test {
     image_ = testing::read_file(dir_ / "disc.bin");
   }
 
-  ProgramResult tunecut(std::vector<std::string> args) {
+  ProgramResult tunecut(const std::vector<std::string>& args) {
     ProgramRun run = testing::built_program("tunecut", args, work_);
     run.env = {{"COMSPEC", std::nullopt},
                {"NO87", std::nullopt},

@@ -32,7 +32,7 @@ class WholeJob : public ::testing::Test {
     dir_.write("tools/cdclip", fake_extractor, fs::perms::owner_all);
   }
 
-  ProgramResult tunecut(std::vector<std::string> args, std::string fail = "") {
+  ProgramResult tunecut(const std::vector<std::string>& args, std::string fail = "") {
     ProgramRun run = testing::built_program("tunecut", args, work_);
     run.env = {{"COMSPEC", std::nullopt},
                {"NO87", std::nullopt},
