@@ -49,7 +49,7 @@ void put_console_back() {
 
 // After an untrapped-error report: files closed, the key prompt when both standard input
 // and output are terminals, the console and the break setting put back.
-void end_after_error(bool with_location) {
+void end_after_error() {
   trap_state = TrapState::handling;
   // A failing end step releases its file before it raises, so this ends.
   for (int tries = 0; tries < 256; ++tries) {
@@ -57,10 +57,10 @@ void end_after_error(bool with_location) {
       run_end_steps();
       break;
     } catch (const RaisedError& again) {
-      write_direct(untrapped_report(again, true));
+      write_direct(untrapped_report(again));
     }
   }
-  if (with_location && console_check) {
+  if (console_check) {
     write_direct("\r\nHit any key to return to system");
     wait_for_key();
     write_direct("\r\n");
@@ -116,8 +116,8 @@ int run_program(void (*main_course)()) {
     current_error = error.number;
     // The report goes past the console, like a command's output: the terminal wraps it.
     release_screen();
-    write_direct(untrapped_report(error, true));
-    end_after_error(true);
+    write_direct(untrapped_report(error));
+    end_after_error();
   } catch (const ProgramEnd&) {
   }
   return 0;

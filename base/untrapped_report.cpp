@@ -5,10 +5,9 @@
 
 namespace tunecut {
 
-std::string untrapped_report(const RaisedError& error, bool with_location) {
+std::string untrapped_report(const RaisedError& error) {
   std::string report = "\r\n";
   report += error_text(error.number);
-  if (!with_location) return report;
   char address[10];
   std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(error.where.segment),
                 static_cast<unsigned>(error.where.offset));

@@ -1,5 +1,5 @@
-// The report of an error that the trap does not take: a line end, the error's text and,
-// with the location clause, where it was raised, then a line end.
+// The report of an error that the trap does not take: a line end, the error's text, the
+// location clause that says where it was raised, then a line end.
 #pragma once
 
 #include <string>
@@ -11,6 +11,6 @@ namespace tunecut {
 // The module name field of the report: always eight characters.
 inline constexpr const char* module_name_field = "TNCUT   ";
 
-std::string untrapped_report(const RaisedError& error, bool with_location);
+std::string untrapped_report(const RaisedError& error);
 
 }  // namespace tunecut
