@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "driver/expected_output.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/vterm_screen.h"
@@ -29,6 +30,8 @@ using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::ScrollRegion;
 using testing::TempDir;
+using testing::error_report;
+using testing::untrapped_illegal_function_call;
 using testing::names_in;
 using testing::TerminalProgram;
 using testing::VtermScreen;
@@ -36,16 +39,6 @@ using Env = std::map<std::string, std::optional<std::string>>;
 
 constexpr size_t sector_bytes = 2352;
 constexpr size_t wav_header_bytes = 44;
-
-std::string error_report(int number) {
-  return "Something went wrong. Please check your Commandline. If you can't find\r\n"
-         " anything wrong, notify the author. ERR= " +
-         std::to_string(number) + "  ERL= 0 \r\n\r\n";
-}
-
-const std::regex untrapped_illegal_function_call(
-    "\r\nIllegal function call in line No line number in module TNCUT    at address "
-    "[0-9A-F]{4}:[0-9A-F]{4}\r\n");
 
 std::string error_line(const std::string& track, const std::string& speed = "4") {
   return "Error on command CDCLIP TRACK" + track + ".wav /track=" + track + " /wav /speed=" +
@@ -174,7 +167,7 @@ TEST_F(Faults, AnInterpreterThatCannotStartGivesErrorFiveThenTheUntrappedReport)
     EXPECT_EQ(r.exit_code, 0) << c.what;
     ASSERT_EQ(r.out.substr(0, error_report(5).size()), error_report(5)) << c.what;
     EXPECT_TRUE(std::regex_match(r.out.substr(error_report(5).size()),
-                                 untrapped_illegal_function_call))
+                                 untrapped_illegal_function_call()))
         << c.what << ": " << r.out;
     EXPECT_FALSE(fs::exists(records)) << c.what;
     // The cleanup command needs the interpreter as well: the script stays behind until

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "driver/messages.h"
+#include "driver/expected_output.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -18,6 +19,8 @@ namespace fs = std::filesystem;
 using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::TempDir;
+using testing::error_report;
+using testing::untrapped_illegal_function_call;
 
 constexpr const char* cleanup = "[/C][if exist $$$TMP$$.BAT DEL $$$TMP$$.BAT]";
 
@@ -37,16 +40,6 @@ std::string help_output() {
   for (std::string_view line : help_lines) out += std::string(line) + "\r\n";
   return out;
 }
-
-std::string error_report(int number) {
-  return "Something went wrong. Please check your Commandline. If you can't find\r\n"
-         " anything wrong, notify the author. ERR= " +
-         std::to_string(number) + "  ERL= 0 \r\n\r\n";
-}
-
-const std::regex untrapped_illegal_function_call(
-    "\r\nIllegal function call in line No line number in module TNCUT    at address "
-    "[0-9A-F]{4}:[0-9A-F]{4}\r\n");
 
 class Tool : public ::testing::Test {
  protected:
@@ -169,7 +162,7 @@ TEST_F(Tool, MissingInterpreterGivesTheErrorReportThenTheUntrappedReport) {
     const std::string before = args.empty() ? help_output() : "";
     ASSERT_EQ(r.out.substr(0, before.size() + error_report(5).size()), before + error_report(5));
     EXPECT_TRUE(std::regex_match(r.out.substr(before.size() + error_report(5).size()),
-                                 untrapped_illegal_function_call))
+                                 untrapped_illegal_function_call()))
         << r.out;
   }
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "driver/expected_output.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -111,9 +112,7 @@ TEST_F(WholeJob, AFullDiskWhileTheScriptIsWrittenGivesDiskFull) {
   const std::string calls_seen = calls();
   const bool script_left = fs::exists(work_ / "$$$TMP$$.BAT");
   ::umount(work_.c_str());
-  EXPECT_EQ(r.out,
-            "Something went wrong. Please check your Commandline. If you can't find\r\n"
-            " anything wrong, notify the author. ERR= 61  ERL= 0 \r\n\r\n");
+  EXPECT_EQ(r.out, testing::error_report(61));
   EXPECT_EQ(calls_seen, "");  // no track ran
   EXPECT_FALSE(script_left);  // the finish sequence deleted what stood on disk
 }
