@@ -33,13 +33,13 @@ constexpr int kTracks = 10;
 
 struct Image {
   fs::path folder;
-  cdclip::DiscImageLayout layout;
-  cdclip::DiscImageFiles files;
+  tunecut::cdclip::DiscImageLayout layout;
+  tunecut::cdclip::DiscImageFiles files;
   Image() {
     char pattern[] = "/tmp/cdclip-bench-XXXXXX";
     folder = ::mkdtemp(pattern);
-    layout.track_sectors = cdclip::track_lengths(kTracks, 60.0);
-    files = cdclip::write_disc_image(folder, layout);
+    layout.track_sectors = tunecut::cdclip::track_lengths(kTracks, 60.0);
+    files = tunecut::cdclip::write_disc_image(folder, layout);
   }
   ~Image() { fs::remove_all(folder); }
   fs::path out(int track) const { return folder / ("TRACK" + std::to_string(track) + ".wav"); }
@@ -139,9 +139,9 @@ long copy_track(int k, Durable durable) {
   const fs::path temp = img.folder / ".copy.tmp";
   const fs::path& target = durable == Durable::fsync_and_rename ? temp : img.out(k);
   const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  std::vector<char> buffer(cdclip::sector_bytes(256));
+  std::vector<char> buffer(tunecut::cdclip::sector_bytes(256));
   std::uint64_t offset = img.files.track_offset_bytes[k - 1];
-  std::uint64_t left = cdclip::sector_bytes(img.layout.track_sectors[k - 1]);
+  std::uint64_t left = tunecut::cdclip::sector_bytes(img.layout.track_sectors[k - 1]);
   while (left > 0) {
     const ssize_t n = ::pread(in, buffer.data(), std::min<std::uint64_t>(left, buffer.size()),
                               static_cast<off_t>(offset));

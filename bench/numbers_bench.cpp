@@ -6,9 +6,9 @@
 #include <charconv>
 #include <string_view>
 
-#include "base/number_format.h"
-#include "base/number_hold.h"
-#include "base/number_read.h"
+#include "base/text/number_format.h"
+#include "base/text/number_hold.h"
+#include "base/text/number_read.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "base/command_handover.h"
-#include "base/run_command.h"
+#include "base/commands/command_handover.h"
+#include "base/commands/run_command.h"
 
 extern char** environ;
 

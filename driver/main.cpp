@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "base/command_tail.h"
-#include "base/program.h"
+#include "base/program/command_tail.h"
+#include "base/program/program.h"
 #include "driver/main_course.h"
 
 int main(int argc, char** argv) {

@@ -1,11 +1,11 @@
 // The main course and its messages, the error report and the finish sequence.
 #include "driver/main_course.h"
 
-#include "base/command_tail.h"
-#include "base/console.h"
-#include "base/folder_lock.h"
-#include "base/print.h"
-#include "base/program.h"
+#include "base/program/command_tail.h"
+#include "base/console/console.h"
+#include "base/files/folder_lock.h"
+#include "base/console/print.h"
+#include "base/program/program.h"
 #include "driver/messages.h"
 #include "driver/parse_command_line.h"
 #include "driver/track_loop.h"

@@ -1,7 +1,7 @@
 // The help text and how it is shown.
 #include "driver/messages.h"
 
-#include "base/print.h"
+#include "base/console/print.h"
 
 namespace tunecut {
 

@@ -2,9 +2,9 @@
 // held and never floored) or a list of single numbers and ranges separated by commas.
 #include "driver/parse_command_line.h"
 
-#include "base/number_hold.h"
-#include "base/number_read.h"
-#include "base/text_ops.h"
+#include "base/text/number_hold.h"
+#include "base/text/number_read.h"
+#include "base/text/text_ops.h"
 
 namespace tunecut {
 namespace {

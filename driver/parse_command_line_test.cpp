@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "base/error.h"
+#include "base/error/error.h"
 
 namespace tunecut {
 namespace {

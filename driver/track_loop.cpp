@@ -2,10 +2,10 @@
 // through the command interpreter. The outcome of a track is never looked at.
 #include "driver/track_loop.h"
 
-#include "base/number_format.h"
-#include "base/number_hold.h"
-#include "base/run_command.h"
-#include "base/text_ops.h"
+#include "base/text/number_format.h"
+#include "base/text/number_hold.h"
+#include "base/commands/run_command.h"
+#include "base/text/text_ops.h"
 
 namespace tunecut {
 

@@ -1,9 +1,9 @@
 // Writing the track script into the current folder and giving the command that deletes it.
 #include "driver/track_script.h"
 
-#include "base/print.h"
-#include "base/run_command.h"
-#include "base/text_file.h"
+#include "base/console/print.h"
+#include "base/commands/run_command.h"
+#include "base/files/text_file.h"
 
 namespace tunecut {
 

@@ -15,29 +15,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[i] == 0) arguments.emplace_back();
     else arguments.back() += static_cast<char>(data[i]);
   }
-  const cdclip::ArgsOutcome got = cdclip::read_cdclip_args(arguments);
+  const tunecut::cdclip::ArgsOutcome got = tunecut::cdclip::read_cdclip_args(arguments);
   if (!got.args) {
     if (got.error.empty()) std::abort();
     for (unsigned char c : got.error)
       if (c < 0x20 || c == 0x7f) std::abort();
     return 0;
   }
-  const cdclip::CdclipArgs& a = *got.args;
+  const tunecut::cdclip::CdclipArgs& a = *got.args;
   if (a.wav_name.empty() || a.wav_name.front() == '/') std::abort();
   if (a.wav_name.find_first_of(" \t\r\n") != std::string::npos) std::abort();
   if (a.track < 1 || a.track > 99) std::abort();
-  if (a.speed && (*a.speed < 1 || *a.speed > cdclip::kMaxSpeed)) std::abort();
+  if (a.speed && (*a.speed < 1 || *a.speed > tunecut::cdclip::kMaxSpeed)) std::abort();
 
   std::vector<std::string> plain = {a.wav_name, "/track=" + std::to_string(a.track), "/wav"};
   if (a.speed) plain.push_back("/speed=" + std::to_string(*a.speed));
-  const cdclip::ArgsOutcome again = cdclip::read_cdclip_args(plain);
+  const tunecut::cdclip::ArgsOutcome again = tunecut::cdclip::read_cdclip_args(plain);
   if (!again.args || again.args->wav_name != a.wav_name || again.args->track != a.track ||
       again.args->speed != a.speed)
     std::abort();
 
   // A track text is accepted exactly when it is digits whose value is 1 to 99.
   for (const std::string& argument : arguments) {
-    const auto track = cdclip::read_track_text(argument);
+    const auto track = tunecut::cdclip::read_track_text(argument);
     if (track && (argument.find_first_not_of("0123456789") != std::string::npos ||
                   std::strtol(argument.c_str(), nullptr, 10) != *track))
       std::abort();

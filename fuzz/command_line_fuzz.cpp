@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/command_tail.h"
-#include "base/error.h"
+#include "base/program/command_tail.h"
+#include "base/error/error.h"
 #include "driver/parse_command_line.h"
 #include "driver/track_loop.h"
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "base/error.h"
-#include "base/number_format.h"
-#include "base/number_hold.h"
-#include "base/number_read.h"
+#include "base/error/error.h"
+#include "base/text/number_format.h"
+#include "base/text/number_hold.h"
+#include "base/text/number_read.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "base/command_handover.h"
-#include "base/console.h"
-#include "base/keyboard.h"
-#include "base/print.h"
+#include "base/commands/command_handover.h"
+#include "base/console/console.h"
+#include "base/console/keyboard.h"
+#include "base/console/print.h"
 
 namespace {
 

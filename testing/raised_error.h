@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "base/error.h"
+#include "base/error/error.h"
 
 namespace tunecut::testing {
 

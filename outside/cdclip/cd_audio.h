@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 inline constexpr int kSectorBytes = 2352;
 inline constexpr int kSectorsPerSecond = 75;
@@ -17,4 +17,4 @@ inline constexpr std::uint64_t sector_bytes(std::int64_t sectors) {
   return static_cast<std::uint64_t>(sectors) * kSectorBytes;
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

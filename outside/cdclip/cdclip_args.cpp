@@ -5,7 +5,7 @@
 #include <cctype>
 #include <vector>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -101,4 +101,4 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
   return ArgsOutcome{std::move(args), {}};
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

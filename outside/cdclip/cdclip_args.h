@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 inline constexpr int kMaxSpeed = 9999;
 
@@ -32,4 +32,4 @@ std::optional<int> read_track_text(std::string_view text);
 // A speed text: a whole number from 1 to kMaxSpeed, leading zeros allowed.
 std::optional<int> read_speed_text(std::string_view text);
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 TEST(ReadTrackText, AcceptsOnlyWholeNumbersFrom1To99) {
@@ -83,4 +83,4 @@ TEST(ReadCdclipArgs, RefusesWithOneLineSayingWhy) {
 }
 
 }  // namespace
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -21,7 +21,7 @@
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 using tunecut::testing::ProgramResult;
@@ -234,4 +234,4 @@ TEST(CdclipProgram, ShowsProgressOnATerminal) {
 }
 
 }  // namespace
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -13,7 +13,7 @@
 #include "outside/cdclip/rip_track.h"
 #include "outside/cdclip/stop_signal.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 int report_failure(const std::string& reason) {
@@ -65,4 +65,4 @@ int cdclip_main(int argc, char** argv) {
   }
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

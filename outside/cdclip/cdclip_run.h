@@ -3,8 +3,8 @@
 // copy; any failure ends with 1 and one line on standard error.
 #pragma once
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 int cdclip_main(int argc, char** argv);
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

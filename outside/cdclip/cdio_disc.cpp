@@ -19,7 +19,7 @@
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/image_alias.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 namespace fs = std::filesystem;
@@ -302,4 +302,4 @@ std::unique_ptr<CdioDisc> open_cdio_disc(const std::string& device,
   return std::make_unique<LibcdioDisc>(device, method);
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

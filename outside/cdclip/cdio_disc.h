@@ -9,7 +9,7 @@
 
 #include "outside/cdclip/disc.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 enum class ReadMethod {
   paranoia,  // full correction, a bounded number of retries, any skipped samples reported
@@ -34,4 +34,4 @@ class CdioDisc : public Disc {
 std::unique_ptr<CdioDisc> open_cdio_disc(const std::string& device,
                                          std::optional<ReadMethod> method = std::nullopt);
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -18,7 +18,7 @@
 #include "outside/cdclip/wav_header.h"
 #include "testing/temp_dir.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 using tunecut::testing::TempDir;
@@ -170,4 +170,4 @@ TEST(CdioDisc, RefusesImagesItCannotRead) {
 }
 
 }  // namespace
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -9,7 +9,7 @@
 #define CDCLIP_CRC_FOLDING 1
 #endif
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 std::uint32_t crc32_update_portable(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
   // zlib takes lengths in uInt: feed it in pieces that fit.
@@ -99,4 +99,4 @@ std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> byte
   return crc32_update_portable(crc, bytes);
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

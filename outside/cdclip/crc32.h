@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 // Continues `crc` (0 to start) over `bytes`.
 std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> bytes);
@@ -13,4 +13,4 @@ std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> byte
 // The same with the plain table method only; the fast path is checked against it.
 std::uint32_t crc32_update_portable(std::uint32_t crc, std::span<const std::uint8_t> bytes);
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

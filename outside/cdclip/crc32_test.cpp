@@ -9,7 +9,7 @@
 
 #include "outside/cdclip/disc_image.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 std::span<const std::uint8_t> bytes_of(std::string_view s) {
@@ -41,4 +41,4 @@ TEST(Crc32, ContinuesAcrossPieces) {
 }
 
 }  // namespace
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

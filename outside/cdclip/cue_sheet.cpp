@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 bool same_letters(std::string_view a, std::string_view b) {
@@ -91,4 +91,4 @@ std::optional<std::string> libcdio_bin_name(std::string_view cue_path) {
   return std::nullopt;
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

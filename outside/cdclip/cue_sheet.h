@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 // The file names of the sheet's FILE lines, in order, quotes removed.
 std::vector<std::string> cue_file_names(std::string_view cue_text);
@@ -28,4 +28,4 @@ bool has_toc_ending(std::string_view path);
 // lines put under `folder`, the TOC file's own folder.
 std::string toc_with_folder(std::string_view toc_text, const std::string& folder);
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

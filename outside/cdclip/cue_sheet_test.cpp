@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 TEST(CueFileNames, ReadsQuotedAndPlainNamesInAnyCase) {
@@ -33,4 +33,4 @@ TEST(LibcdioBinName, TurnsCueIntoBinOnlyInOneCase) {
 }
 
 }  // namespace
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

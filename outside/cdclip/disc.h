@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 struct TrackSpan {
   int number = 0;
@@ -45,4 +45,4 @@ class Disc {
                            std::span<std::uint8_t> out) = 0;
 };
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

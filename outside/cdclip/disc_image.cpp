@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 std::uint64_t mix(std::uint64_t x) {  // a counter-based random number (splitmix64)
@@ -131,4 +131,4 @@ DiscImageFiles write_disc_image(const std::filesystem::path& folder, const DiscI
   return files;
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

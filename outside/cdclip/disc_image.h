@@ -10,7 +10,7 @@
 
 #include "outside/cdclip/cd_audio.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 // The audio bytes of track `track` (numbered from 1), starting `first_byte` bytes into the
 // track: 16-bit stereo samples, little-endian as on the disc. Every track sounds different
@@ -43,4 +43,4 @@ std::vector<std::int32_t> track_lengths(int tracks, double seconds);
 // Writes the .bin and the .cue into `folder`; throws std::runtime_error when it cannot.
 DiscImageFiles write_disc_image(const std::filesystem::path& folder, const DiscImageLayout& layout);
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 struct CdclipFailure {
   std::string reason;  // one line, without "cdclip: " and without a line end
@@ -16,4 +16,4 @@ struct CopyStopped {
 
 [[noreturn]] inline void fail(std::string reason) { throw CdclipFailure{std::move(reason)}; }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -6,7 +6,7 @@
 #include "outside/cdclip/cd_audio.h"
 #include "outside/cdclip/disc_image.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 FakeDisc::FakeDisc(std::vector<std::int32_t> track_sectors) {
   std::int32_t at = 0;
@@ -38,4 +38,4 @@ SectorsRead FakeDisc::read(const TrackSpan& track, std::int32_t sector, std::int
   return result;
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -8,7 +8,7 @@
 
 #include "outside/cdclip/disc.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 class FakeDisc final : public Disc {
  public:
@@ -43,4 +43,4 @@ class FakeDisc final : public Disc {
   std::vector<TrackSpan> tracks_;
 };
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

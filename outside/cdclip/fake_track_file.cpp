@@ -3,7 +3,7 @@
 
 #include "outside/cdclip/failure.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 void FakeTrackFile::write(std::span<const std::uint8_t> more) {
   if (room && bytes.size() + more.size() > *room) {
@@ -22,4 +22,4 @@ void FakeTrackFile::discard() noexcept {
   if (!finished) discarded = true;
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

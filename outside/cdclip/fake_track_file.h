@@ -7,7 +7,7 @@
 
 #include "outside/cdclip/track_file.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 class FakeTrackFile final : public TrackFile {
  public:
@@ -21,4 +21,4 @@ class FakeTrackFile final : public TrackFile {
   bool discarded = false;
 };
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

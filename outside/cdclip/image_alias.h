@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 class ImageAlias {
  public:
@@ -26,4 +26,4 @@ class ImageAlias {
   std::filesystem::path folder_;
 };
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

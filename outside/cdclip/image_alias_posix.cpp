@@ -10,7 +10,7 @@
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/image_alias.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 ImageAlias::ImageAlias() {
   std::error_code ec;
@@ -47,4 +47,4 @@ std::filesystem::path ImageAlias::write(const std::string& name, const std::stri
   return path;
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

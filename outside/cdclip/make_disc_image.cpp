@@ -37,7 +37,7 @@ long whole_number(std::string_view option, const char* text, long low, long high
 int main(int argc, char** argv) {
   int tracks = 4;
   double seconds = 10;
-  cdclip::DiscImageLayout layout;
+  tunecut::cdclip::DiscImageLayout layout;
   std::filesystem::path cue;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -63,14 +63,14 @@ int main(int argc, char** argv) {
   }
   if (cue.empty()) usage_error("no .cue file named");
   layout.cue_name = cue.filename().string();
-  layout.track_sectors = cdclip::track_lengths(tracks, seconds);
+  layout.track_sectors = tunecut::cdclip::track_lengths(tracks, seconds);
   try {
     const auto folder = cue.has_parent_path() ? cue.parent_path() : std::filesystem::path(".");
-    const auto files = cdclip::write_disc_image(folder, layout);
+    const auto files = tunecut::cdclip::write_disc_image(folder, layout);
     for (int k = 1; k <= tracks; ++k)
       std::printf("track %d: start %llu, sectors %d\n", k,
                   static_cast<unsigned long long>(files.track_offset_bytes[k - 1] /
-                                                  cdclip::kSectorBytes),
+                                                  tunecut::cdclip::kSectorBytes),
                   layout.track_sectors[k - 1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_disc_image: %s\n", e.what());

@@ -6,7 +6,7 @@
 
 #include "outside/cdclip/cd_audio.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 double speed_multiple(std::int64_t sectors, double elapsed_seconds) {
   if (elapsed_seconds <= 0) return 0;
@@ -37,4 +37,4 @@ std::string final_line(const TrackDone& done) {
   return line;
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 struct ProgressState {
   int track = 0;
@@ -43,4 +43,4 @@ class Progress {
 // line always.
 std::unique_ptr<Progress> stderr_progress(int track, std::int64_t total_sectors);
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -7,7 +7,7 @@
 
 #include "outside/cdclip/progress.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 void write_all(const std::string& text) {
@@ -67,4 +67,4 @@ std::unique_ptr<Progress> stderr_progress(int track, std::int64_t total_sectors)
   return std::make_unique<StderrProgress>(track, total_sectors);
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 TEST(ProgressLine, ShowsTrackBarPercentAndSpeed) {
@@ -28,4 +28,4 @@ TEST(FinalLine, NamesFileLengthAndCrc) {
 }
 
 }  // namespace
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

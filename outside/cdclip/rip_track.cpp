@@ -9,7 +9,7 @@
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/wav_header.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 TrackSpan select_track(const Disc& disc, int number) {
   const int first = disc.first_track(), last = disc.last_track();
@@ -64,4 +64,4 @@ RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progres
   return {data_bytes, crc};
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -9,7 +9,7 @@
 #include "outside/cdclip/progress.h"
 #include "outside/cdclip/track_file.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 // Sectors asked for in one read: about 8 seconds of audio, 600 KB.
 inline constexpr std::int32_t kReadSectors = 256;
@@ -29,4 +29,4 @@ struct RipResult {
 RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
                     const std::function<int()>& stop_signal);
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

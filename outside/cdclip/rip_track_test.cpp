@@ -12,7 +12,7 @@
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/wav_header.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 class CountingProgress final : public Progress {
@@ -151,4 +151,4 @@ TEST(SelectTrack, RefusesTracksTheDiscLacksAndDataTracks) {
 }
 
 }  // namespace
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -2,7 +2,7 @@
 // between two reads and clean up, then the program ends by the same signal.
 #pragma once
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 // Catches SIGINT and SIGTERM from now on; ignores SIGXFSZ, so a file size limit is a
 // write error like a full disk.
@@ -15,4 +15,4 @@ int stop_signal();
 // caught, so the caller sees how the program ended.
 [[noreturn]] void end_by_signal(int signal_number);
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -6,7 +6,7 @@
 
 #include "outside/cdclip/stop_signal.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 volatile std::sig_atomic_t caught = 0;
@@ -37,4 +37,4 @@ void end_by_signal(int signal_number) {
   ::_exit(128 + signal_number);
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 class TrackFile {
  public:
@@ -26,4 +26,4 @@ class TrackFile {
 // Creates the temporary file for `final_name`; a CdclipFailure when it cannot.
 std::unique_ptr<TrackFile> create_track_file(const std::string& final_name);
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -12,7 +12,7 @@
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/track_file.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 std::string folder_of(const std::string& name) {
@@ -95,4 +95,4 @@ std::unique_ptr<TrackFile> create_track_file(const std::string& final_name) {
   return std::make_unique<PosixTrackFile>(final_name);
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

@@ -10,7 +10,7 @@
 #include "outside/cdclip/track_file.h"
 #include "testing/temp_dir.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 using tunecut::testing::TempDir;
@@ -85,4 +85,4 @@ TEST(PosixTrackFile, AFolderThatIsNotThereIsAFailure) {
 }
 
 }  // namespace
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

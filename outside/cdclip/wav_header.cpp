@@ -5,7 +5,7 @@
 
 #include "outside/cdclip/cd_audio.h"
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 void put16(std::uint8_t* at, std::uint16_t v) {
@@ -39,4 +39,4 @@ std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t data_bytes) {
   return h;
 }
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

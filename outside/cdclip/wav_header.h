@@ -4,11 +4,11 @@
 #include <array>
 #include <cstdint>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 
 inline constexpr std::size_t kWavHeaderBytes = 44;
 
 // The 44 bytes before `data_bytes` bytes of samples; every size in it is exact.
 std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t data_bytes);
 
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

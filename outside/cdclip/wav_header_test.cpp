@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace cdclip {
+namespace tunecut::cdclip {
 namespace {
 
 std::string bytes_of(const std::array<std::uint8_t, kWavHeaderBytes>& h) {
@@ -31,4 +31,4 @@ TEST(WavHeader, HoldsSizesAbove16Bits) {
 }
 
 }  // namespace
-}  // namespace cdclip
+}  // namespace tunecut::cdclip

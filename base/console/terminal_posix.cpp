@@ -1,0 +1,197 @@
+// The console's screen on a real terminal: controls looked up in terminfo for TERM, glyphs
+// in UTF-8 (ASCII on other locales), the size from TIOCGWINSZ, the cursor from ESC [ 6 n.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "base/console/cp437.h"
+#include "base/sys/fd_write.h"
+#include "base/console/terminal.h"
+#include "base/console/terminfo.h"
+
+namespace tunecut {
+namespace {
+
+// How long a terminal may take to answer the cursor query.
+constexpr std::chrono::milliseconds cursor_report_timeout{400};
+
+bool locale_is_utf8() {
+  const char* current = setlocale(LC_CTYPE, nullptr);
+  std::string saved = current != nullptr ? current : "C";
+  bool utf8 = false;
+  if (setlocale(LC_CTYPE, "") != nullptr) {
+    std::string codeset = nl_langinfo(CODESET);
+    utf8 = codeset == "UTF-8" || codeset == "utf8";
+  }
+  setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+// The terminal type's controls, with the common defaults where terminfo has none.
+bool load_controls(int fd, TerminalControls& controls) {
+  if (!load_terminal_controls(getenv("TERM"), fd, controls)) return false;
+  if (controls.u7.empty()) controls.u7 = "\033[6n";
+  if (controls.ind.empty()) controls.ind = "\n";
+  return true;
+}
+
+class PosixTerminal final : public Terminal {
+ public:
+  PosixTerminal(int fd, bool owns_fd, TerminalControls controls)
+      : fd_(fd), owns_fd_(owns_fd), controls_(std::move(controls)), utf8_(locale_is_utf8()) {
+    region_bottom_ = rows();
+  }
+  ~PosixTerminal() override {
+    flush();
+    if (owns_fd_) ::close(fd_);
+  }
+
+  int columns() override { return size().ws_col > 0 ? size().ws_col : 80; }
+  int rows() override { return size().ws_row > 0 ? size().ws_row : 25; }
+
+  std::optional<CursorPosition> report_cursor() override;
+
+  void set_scroll_region(int top, int bottom) override {
+    out_ += expand_control(controls_.csr, top - 1, bottom - 1);
+    region_bottom_ = bottom;
+  }
+  void reset_scroll_region() override { set_scroll_region(1, rows()); }
+  void scroll_up() override {
+    move_cursor({region_bottom_, 1});
+    out_ += controls_.ind;
+  }
+  void move_cursor(CursorPosition at) override {
+    out_ += expand_control(controls_.cup, at.row - 1, at.column - 1);
+  }
+  void put_glyph(unsigned char byte) override {
+    if (utf8_)
+      out_ += cp437_glyph_utf8(byte);
+    else
+      out_ += ascii_glyph(byte);
+  }
+  void clear_all() override { out_ += controls_.clear; }
+  void clear_to_row_end() override { out_ += controls_.el; }
+  void set_cursor_visible(bool visible) override {
+    out_ += visible ? controls_.cnorm : controls_.civis;
+  }
+  void set_auto_wrap(bool on) override { out_ += on ? controls_.smam : controls_.rmam; }
+  void reset_attributes() override { out_ += controls_.sgr0; }
+  void bell() override { out_ += controls_.bel; }
+  void flush() override {
+    if (!out_.empty()) write_fully(fd_, out_);
+    out_.clear();
+  }
+
+ private:
+  struct winsize size() const {
+    struct winsize ws {};
+    if (::ioctl(fd_, TIOCGWINSZ, &ws) != 0) ws = {};
+    return ws;
+  }
+
+  int fd_;
+  bool owns_fd_;
+  TerminalControls controls_;
+  bool utf8_;
+  int region_bottom_ = 25;
+  std::string out_;
+};
+
+std::optional<CursorPosition> PosixTerminal::report_cursor() {
+  flush();
+  // The answer comes on the terminal's input side, which fd may not be open for.
+  int in = -1;
+  char name[256] = {};
+  if (ttyname_r(fd_, name, sizeof name) == 0) in = ::open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  const int input = in >= 0 ? in : fd_;
+  std::optional<CursorPosition> found;
+  struct termios saved {};
+  if (tcgetattr(input, &saved) == 0) {
+    struct termios quiet = saved;
+    quiet.c_lflag &= ~(ICANON | ECHO);
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    tcsetattr(input, TCSANOW, &quiet);
+    write_fully(fd_, controls_.u7);
+    const auto deadline = std::chrono::steady_clock::now() + cursor_report_timeout;
+    std::string answer;
+    while (!found) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      struct pollfd p = {input, POLLIN, 0};
+      int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) break;
+      char buf[64];
+      ssize_t n = ::read(input, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      answer.append(buf, static_cast<size_t>(n));
+      found = parse_cursor_report(answer);
+    }
+    tcsetattr(input, TCSANOW, &saved);
+  }
+  if (in >= 0) ::close(in);
+  return found;
+}
+
+}  // namespace
+
+std::optional<CursorPosition> parse_cursor_report(std::string_view bytes) {
+  for (size_t start = bytes.find("\033["); start != std::string_view::npos;
+       start = bytes.find("\033[", start + 1)) {
+    int numbers[2] = {0, 0};
+    int index = 0;
+    bool digits = false;
+    for (size_t i = start + 2; i < bytes.size(); ++i) {
+      char c = bytes[i];
+      if (c >= '0' && c <= '9' && numbers[index] < 10000) {
+        numbers[index] = numbers[index] * 10 + (c - '0');
+        digits = true;
+      } else if (c == ';' && index == 0 && digits) {
+        index = 1;
+        digits = false;
+      } else {
+        if (c == 'R' && index == 1 && digits && numbers[0] > 0 && numbers[1] > 0)
+          return CursorPosition{numbers[0], numbers[1]};
+        break;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<Terminal> open_screen_terminal(int fd) {
+  if (!isatty(fd)) return nullptr;
+  TerminalControls controls;
+  if (!load_controls(fd, controls)) return nullptr;
+  if (controls.cup.empty() || controls.csr.empty()) return nullptr;
+  auto terminal = std::make_unique<PosixTerminal>(fd, false, std::move(controls));
+  if (terminal->rows() < 2) return nullptr;
+  return terminal;
+}
+
+std::unique_ptr<Terminal> open_user_terminal() {
+  int fd = 1;
+  bool owned = false;
+  if (!isatty(1)) {
+    fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    owned = true;
+  }
+  TerminalControls controls;
+  load_controls(fd, controls);  // without terminfo the width still counts; clearing is empty
+  return std::make_unique<PosixTerminal>(fd, owned, std::move(controls));
+}
+
+}  // namespace tunecut

@@ -1,0 +1,33 @@
+// The command tail: built once from the program's arguments, normalised on every call.
+#include "base/program/command_tail.h"
+
+namespace tunecut {
+namespace {
+
+std::string& raw_tail() {
+  static std::string tail;
+  return tail;
+}
+
+}  // namespace
+
+void set_program_arguments(std::vector<std::string> arguments) {
+  std::string joined;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += arguments[i];
+  }
+  raw_tail() = std::move(joined);
+}
+
+std::string command_tail() { return normalise_command_tail(raw_tail()); }
+
+std::string normalise_command_tail(std::string raw) {
+  size_t first = raw.find_first_not_of(' ');
+  raw.erase(0, first == std::string::npos ? raw.size() : first);
+  for (char& c : raw)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return raw;
+}
+
+}  // namespace tunecut
