@@ -14,7 +14,7 @@ bool same_ignoring_case(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string match_name(FileSystem& file_system, const std::string& directory,
+std::string match_name(TextFileSystem& file_system, const std::string& directory,
                        const std::string& name) {
   std::vector<std::string> entries;
   if (file_system.list_directory(directory, entries) != 0) return name;
@@ -26,7 +26,7 @@ std::string match_name(FileSystem& file_system, const std::string& directory,
   return best != nullptr ? *best : name;
 }
 
-std::string matched_path(FileSystem& file_system, const std::vector<PathPart>& parts,
+std::string matched_path(TextFileSystem& file_system, const std::vector<PathPart>& parts,
                          bool ends_in_separator) {
   std::vector<PathPart> matched;
   for (const PathPart& part : parts) {

@@ -5,19 +5,19 @@
 #include <vector>
 
 #include "base/files/file_name.h"
-#include "base/files/file_system.h"
+#include "base/files/text_file_system.h"
 
 namespace tunecut {
 
 // The entry of directory whose name equals name when 'a' to 'z' count as 'A' to 'Z':
 // name itself when it stands there, otherwise the first such entry in byte order; name
 // itself when there is none or the directory cannot be read.
-std::string match_name(FileSystem& file_system, const std::string& directory,
+std::string match_name(TextFileSystem& file_system, const std::string& directory,
                        const std::string& name);
 
 // The path to open for the parts of a full path: every given part is matched in the
 // directory before it; the current directory's parts stay as they are.
-std::string matched_path(FileSystem& file_system, const std::vector<PathPart>& parts,
+std::string matched_path(TextFileSystem& file_system, const std::vector<PathPart>& parts,
                          bool ends_in_separator);
 
 }  // namespace tunecut

@@ -11,7 +11,7 @@
 #include "base/error/errno_error.h"
 #include "base/error/error.h"
 #include "base/files/file_name.h"
-#include "base/files/file_system.h"
+#include "base/files/text_file_system.h"
 #include "base/files/name_match.h"
 #include "base/console/print.h"
 
@@ -34,10 +34,10 @@ struct OpenFile {
   std::size_t capacity() const { return opened.is_device ? 1 : block_bytes; }
 };
 
-FileSystem* chosen_file_system = nullptr;
+TextFileSystem* chosen_file_system = nullptr;
 std::array<std::unique_ptr<OpenFile>, highest_file_number + 1> open_files;
 
-FileSystem& file_system() {
+TextFileSystem& file_system() {
   return chosen_file_system != nullptr ? *chosen_file_system : host_file_system();
 }
 
@@ -52,7 +52,7 @@ struct WriteOutcome {
 };
 
 WriteOutcome write_block(OpenFile& file) {
-  FileSystem& fs = file_system();
+  TextFileSystem& fs = file_system();
   bool device = file.opened.is_device;
   if (file.empty_first) {
     if (int err = fs.cut_to_empty(file.opened.handle))
@@ -213,6 +213,6 @@ void start_text_files() {
   register_end_step(close_all);
 }
 
-void use_file_system(FileSystem* file_system) { chosen_file_system = file_system; }
+void use_file_system(TextFileSystem* file_system) { chosen_file_system = file_system; }
 
 }  // namespace tunecut

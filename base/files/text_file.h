@@ -7,7 +7,7 @@
 
 namespace tunecut {
 
-class FileSystem;
+class TextFileSystem;
 
 void open_output(std::string_view name, int file_number);
 void select_file(int file_number);
@@ -17,6 +17,6 @@ void close_all();
 void start_text_files();
 
 // The file system that text file output uses; nullptr: the host's. For tests.
-void use_file_system(FileSystem* file_system);
+void use_file_system(TextFileSystem* file_system);
 
 }  // namespace tunecut

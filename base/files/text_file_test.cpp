@@ -18,7 +18,7 @@
 #include "base/console/console_sink.h"
 #include "base/error/error.h"
 #include "base/error/error_steps.h"
-#include "testing/fake_file_system.h"
+#include "testing/fault_injecting_file_system.h"
 #include "base/console/print.h"
 #include "testing/temp_dir.h"
 
@@ -61,7 +61,7 @@ std::vector<std::string> names_in(const fs::path& dir) {
 class TextFileTest : public ::testing::Test {
  protected:
   TempDir dir;
-  FakeFileSystem fake;
+  FaultInjectingFileSystem fake;
   RecordingConsole console;
   fs::path old_cwd = fs::current_path();
 
@@ -269,32 +269,32 @@ TEST_F(TextFileTest, NamesAndNumbers) {
 TEST_F(TextFileTest, FaultsBecomeNumberedErrorsAndReleaseTheFileWhenTheyShould) {
   struct Case {
     const char* what;
-    std::function<void(FakeFileSystem&)> fault;
+    std::function<void(FaultInjectingFileSystem&)> fault;
     std::size_t bytes;  // printed into the file before close_all
     ErrorNumber while_printing;
     bool stays_open;  // after an error while printing
     ErrorNumber at_close;
   };
   const Case cases[] = {
-      {"short write", [](FakeFileSystem& f) { f.write_at_most(100); }, 600, 61, false, 0},
-      {"disk full", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, ENOSPC); }, 600, 61,
+      {"short write", [](FaultInjectingFileSystem& f) { f.write_at_most(100); }, 600, 61, false, 0},
+      {"disk full", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, ENOSPC); }, 600, 61,
        false, 0},
-      {"quota", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, EDQUOT); }, 600, 61, false,
+      {"quota", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, EDQUOT); }, 600, 61, false,
        0},
-      {"refused write", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, EACCES); }, 600, 75,
+      {"refused write", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, EACCES); }, 600, 75,
        true, 75},
-      {"write-protected", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, EROFS); }, 600, 70,
+      {"write-protected", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, EROFS); }, 600, 70,
        true, 70},
-      {"device error", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, EIO); }, 600, 57, true,
+      {"device error", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, EIO); }, 600, 57, true,
        57},
-      {"short at close", [](FakeFileSystem& f) { f.write_at_most(10); }, 50, 0, true, 61},
-      {"disk full at close", [](FakeFileSystem& f) { f.fail(FileSystemCall::write, ENOSPC); }, 50,
+      {"short at close", [](FaultInjectingFileSystem& f) { f.write_at_most(10); }, 50, 0, true, 61},
+      {"disk full at close", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, ENOSPC); }, 50,
        0, true, 61},
-      {"refused cut", [](FakeFileSystem& f) { f.fail(FileSystemCall::cut, EPERM); }, 600, 75, true,
+      {"refused cut", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::cut, EPERM); }, 600, 75, true,
        75},
-      {"refused seek", [](FakeFileSystem& f) { f.fail(FileSystemCall::seek, ESPIPE); }, 50, 0, true,
+      {"refused seek", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::seek, ESPIPE); }, 50, 0, true,
        63},
-      {"refused close", [](FakeFileSystem& f) { f.fail(FileSystemCall::close, EIO); }, 50, 0, true,
+      {"refused close", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::close, EIO); }, 50, 0, true,
        57},
   };
   use_file_system(&fake);

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "outside/batchsh/command_parse.h"
-#include "outside/batchsh/file_system.h"
+#include "outside/batchsh/shell_file_system.h"
 #include "outside/batchsh/output.h"
-#include "outside/batchsh/process_runner.h"
+#include "outside/batchsh/program_runner.h"
 
 namespace tunecut::batchsh {
 
 struct InterpreterSetup {
-  FileSystem& files;
-  ProcessRunner& programs;
+  ShellFileSystem& files;
+  ProgramRunner& programs;
   Output& out;
   Output& err;
   std::string path_list;  // the value of PATH
@@ -63,8 +63,8 @@ class Interpreter {
   void report(std::string_view message, int status);
   std::unique_ptr<Output> open_redirection(const Redirection& r);
 
-  FileSystem& files_;
-  ProcessRunner& programs_;
+  ShellFileSystem& files_;
+  ProgramRunner& programs_;
   Output& out_;
   Output& err_;
   std::string path_list_;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "outside/batchsh/fake_system_test.h"
+#include "testing/batchsh/memory_system.h"
 
 namespace tunecut::batchsh {
 namespace {
@@ -27,8 +27,8 @@ class InterpreterTest : public ::testing::Test {
   void run(std::string_view line) { shell().run_typed_line(line); }
   std::string file(const std::string& path) { return files.files.at(path).bytes; }
 
-  FakeFileSystem files;
-  FakeProcessRunner programs;
+  MemoryFileSystem files;
+  ScriptedProgramRunner programs;
   StringOutput out;
   StringOutput err;
 

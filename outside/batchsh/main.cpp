@@ -92,8 +92,8 @@ bool is_command_switch(const char* arg) { return equal_ignoring_case(arg, "/C");
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto files = make_posix_file_system();
-  auto programs = make_posix_process_runner();
+  auto files = make_posix_shell_file_system();
+  auto programs = make_posix_program_runner();
   const char* path = std::getenv("PATH");
   Interpreter shell(
       {*files, *programs, standard_output(), standard_error(), path ? path : kDefaultPath});

@@ -18,7 +18,7 @@ bool is_wanted(EntryKind kind, Wanted wanted) {
 // is reached, and only when the exact spelling of a name is missing.
 class Finder {
  public:
-  explicit Finder(FileSystem& fs) : fs_(fs) {}
+  explicit Finder(ShellFileSystem& fs) : fs_(fs) {}
 
   // The entries that spell name in another case, in byte order.
   std::vector<std::string> case_matches(const std::string& dir, std::string_view name) {
@@ -47,10 +47,10 @@ class Finder {
     return std::nullopt;
   }
 
-  FileSystem& fs() { return fs_; }
+  ShellFileSystem& fs() { return fs_; }
 
  private:
-  FileSystem& fs_;
+  ShellFileSystem& fs_;
   std::map<std::string, std::vector<std::string>> listings_;
 };
 
@@ -116,13 +116,13 @@ std::vector<std::string> path_directories(std::string_view path_list) {
   }
 }
 
-std::optional<std::string> find_entry(FileSystem& fs, std::string_view name, Wanted wanted) {
+std::optional<std::string> find_entry(ShellFileSystem& fs, std::string_view name, Wanted wanted) {
   Finder finder(fs);
   NameParts parts = split_name(name);
   return finder.find(parts.dir, parts.name, wanted);
 }
 
-std::vector<std::string> find_all_entries(FileSystem& fs, std::string_view name) {
+std::vector<std::string> find_all_entries(ShellFileSystem& fs, std::string_view name) {
   Finder finder(fs);
   NameParts parts = split_name(name);
   std::vector<std::string> found;
@@ -137,7 +137,7 @@ std::vector<std::string> find_all_entries(FileSystem& fs, std::string_view name)
   return found;
 }
 
-CommandTarget find_command(FileSystem& fs, std::string_view word, std::string_view path_list) {
+CommandTarget find_command(ShellFileSystem& fs, std::string_view word, std::string_view path_list) {
   Finder finder(fs);
   if (word.find('/') != std::string_view::npos) {
     NameParts parts = split_name(word);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "outside/batchsh/file_system.h"
+#include "outside/batchsh/shell_file_system.h"
 
 namespace tunecut::batchsh {
 
@@ -28,10 +28,10 @@ enum class Wanted { any_file, executable };
 // The path of the entry that name (which may hold a directory part) stands for: the exact
 // spelling when it exists and is wanted, else the first entry (in byte order) that differs
 // from it only in case. Directories are never wanted.
-std::optional<std::string> find_entry(FileSystem& fs, std::string_view name, Wanted wanted);
+std::optional<std::string> find_entry(ShellFileSystem& fs, std::string_view name, Wanted wanted);
 
 // Every non-directory entry that name stands for without regard to case, in byte order.
-std::vector<std::string> find_all_entries(FileSystem& fs, std::string_view name);
+std::vector<std::string> find_all_entries(ShellFileSystem& fs, std::string_view name);
 
 struct CommandTarget {
   enum Kind { none, batch_file, program } kind = none;
@@ -44,6 +44,6 @@ struct CommandTarget {
 //   a name ending in ".exe" or ".com" that is found nowhere is looked for without its
 //   ending ("cdclip.exe" finds cdclip). A bare name also finds NAME.bat along PATH.
 // - A name with a "/" is looked up there only, with the same endings.
-CommandTarget find_command(FileSystem& fs, std::string_view word, std::string_view path_list);
+CommandTarget find_command(ShellFileSystem& fs, std::string_view word, std::string_view path_list);
 
 }  // namespace tunecut::batchsh

@@ -32,7 +32,7 @@ class NameLookupTest : public ::testing::Test {
   CommandTarget find(const std::string& word) { return find_command(*files_, word, path_list()); }
 
   TempDir tmp_;
-  std::unique_ptr<FileSystem> files_ = make_posix_file_system();
+  std::unique_ptr<ShellFileSystem> files_ = make_posix_shell_file_system();
 
  private:
   fs::path old_dir_;
@@ -114,7 +114,7 @@ TEST_F(NameLookupTest, EntriesWithoutCaseExactSpellingFirst) {
 }
 
 // The host's file system, counting the directory listings.
-class CountingFileSystem : public FileSystem {
+class CountingFileSystem : public ShellFileSystem {
  public:
   std::optional<std::vector<std::string>> list_directory(const std::string& dir) override {
     ++listings;
@@ -132,7 +132,7 @@ class CountingFileSystem : public FileSystem {
   int listings = 0;
 
  private:
-  std::unique_ptr<FileSystem> host_ = make_posix_file_system();
+  std::unique_ptr<ShellFileSystem> host_ = make_posix_shell_file_system();
 };
 
 TEST_F(NameLookupTest, AFolderOnThePathUnderTwoNamesIsListedOnce) {

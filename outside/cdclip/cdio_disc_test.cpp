@@ -13,7 +13,7 @@
 #include "outside/cdclip/cd_audio.h"
 #include "outside/cdclip/disc_image.h"
 #include "outside/cdclip/failure.h"
-#include "outside/cdclip/fake_track_file.h"
+#include "testing/cdclip/fake_track_file.h"
 #include "outside/cdclip/rip_track.h"
 #include "outside/cdclip/wav_header.h"
 #include "testing/temp_dir.h"

@@ -7,8 +7,8 @@
 #include "outside/cdclip/cd_audio.h"
 #include "outside/cdclip/crc32.h"
 #include "outside/cdclip/disc_image.h"
-#include "outside/cdclip/fake_disc.h"
-#include "outside/cdclip/fake_track_file.h"
+#include "testing/cdclip/fake_disc.h"
+#include "testing/cdclip/fake_track_file.h"
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/wav_header.h"
 

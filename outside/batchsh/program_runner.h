@@ -25,9 +25,9 @@ struct ProgramOutcome {
 // interpreter's own) instead of running beside it. Nothing else differs.
 enum class Finish { wait, last_command };
 
-class ProcessRunner {
+class ProgramRunner {
  public:
-  virtual ~ProcessRunner() = default;
+  virtual ~ProgramRunner() = default;
   // Runs the program at path with argv (argv[0] is the name as typed) and the
   // interpreter's environment; its standard output is output when given. Waits for it.
   virtual ProgramOutcome run_program(const std::string& path, const std::vector<std::string>& argv,
@@ -36,6 +36,6 @@ class ProcessRunner {
 
 // Spawns real processes. While a program runs, the interpreter ignores SIGINT and SIGQUIT
 // itself; the program gets the dispositions that the interpreter was started with.
-std::unique_ptr<ProcessRunner> make_posix_process_runner();
+std::unique_ptr<ProgramRunner> make_posix_program_runner();
 
 }  // namespace tunecut::batchsh

@@ -1,5 +1,5 @@
 // The tests' disc: audio from the image writer, faults where the test puts them.
-#include "outside/cdclip/fake_disc.h"
+#include "testing/cdclip/fake_disc.h"
 
 #include <algorithm>
 

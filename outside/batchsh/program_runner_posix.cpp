@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "outside/batchsh/process_runner.h"
+#include "outside/batchsh/program_runner.h"
 
 extern char** environ;
 
@@ -59,7 +59,7 @@ ProgramOutcome read_wait_status(int status) {
   return outcome;
 }
 
-class PosixProcessRunner : public ProcessRunner {
+class PosixProgramRunner : public ProgramRunner {
  public:
   ProgramOutcome run_program(const std::string& path, const std::vector<std::string>& argv,
                              Output* output, Finish finish) override {
@@ -127,8 +127,8 @@ class PosixProcessRunner : public ProcessRunner {
 
 }  // namespace
 
-std::unique_ptr<ProcessRunner> make_posix_process_runner() {
-  return std::make_unique<PosixProcessRunner>();
+std::unique_ptr<ProgramRunner> make_posix_program_runner() {
+  return std::make_unique<PosixProgramRunner>();
 }
 
 }  // namespace tunecut::batchsh

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "base/files/file_system.h"
+#include "base/files/text_file_system.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut {
@@ -17,15 +17,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-class PosixFileSystemTest : public ::testing::Test {
+class PosixTextFileSystemTest : public ::testing::Test {
  protected:
-  FileSystem& host = host_file_system();
+  TextFileSystem& host = host_file_system();
   TempDir dir;
 
   std::string at(const std::string& name) const { return (dir / name).string(); }
 };
 
-TEST_F(PosixFileSystemTest, OpenCreatesAPlainFileAndKeepsOldContent) {
+TEST_F(PosixTextFileSystemTest, OpenCreatesAPlainFileAndKeepsOldContent) {
   OpenedOutput opened;
   ASSERT_EQ(host.open_for_writing(at("NEW.BAT"), opened), 0);
   EXPECT_FALSE(opened.is_device);
@@ -47,7 +47,7 @@ TEST_F(PosixFileSystemTest, OpenCreatesAPlainFileAndKeepsOldContent) {
   EXPECT_EQ(host.close(opened.handle), 0);
 }
 
-TEST_F(PosixFileSystemTest, TheSameFileGivesTheSameIdentityUnderAnotherName) {
+TEST_F(PosixTextFileSystemTest, TheSameFileGivesTheSameIdentityUnderAnotherName) {
   dir.write("A.BAT", "");
   fs::create_hard_link(dir / "A.BAT", dir / "B.BAT");
   dir.write("C.BAT", "");
@@ -60,7 +60,7 @@ TEST_F(PosixFileSystemTest, TheSameFileGivesTheSameIdentityUnderAnotherName) {
   for (int handle : {a.handle, b.handle, c.handle}) host.close(handle);
 }
 
-TEST_F(PosixFileSystemTest, OpenRefusals) {
+TEST_F(PosixTextFileSystemTest, OpenRefusals) {
   dir.write("target", "keep me");
   fs::create_symlink(dir / "target", dir / "LINK.BAT");
   fs::create_symlink(dir / "nowhere", dir / "DANGLING.BAT");
@@ -89,7 +89,7 @@ TEST_F(PosixFileSystemTest, OpenRefusals) {
   EXPECT_EQ(dir.read("READONLY.BAT"), "keep me");
 }
 
-TEST_F(PosixFileSystemTest, CharacterDevicesAndPipesWithAReaderAreDevices) {
+TEST_F(PosixTextFileSystemTest, CharacterDevicesAndPipesWithAReaderAreDevices) {
   OpenedOutput opened;
   ASSERT_EQ(host.open_for_writing("/dev/null", opened), 0);
   EXPECT_TRUE(opened.is_device);
@@ -113,7 +113,7 @@ TEST_F(PosixFileSystemTest, CharacterDevicesAndPipesWithAReaderAreDevices) {
   ::close(reader);
 }
 
-TEST_F(PosixFileSystemTest, FailuresGiveTheirErrno) {
+TEST_F(PosixTextFileSystemTest, FailuresGiveTheirErrno) {
   std::size_t written = 7;
   EXPECT_EQ(host.write(-1, "x", written), EBADF);
   EXPECT_EQ(written, 0u);
@@ -130,7 +130,7 @@ TEST_F(PosixFileSystemTest, FailuresGiveTheirErrno) {
   EXPECT_EQ(host.list_directory(at("missing"), names), ENOENT);
 }
 
-TEST_F(PosixFileSystemTest, ListsTheDirectoryAndGivesTheCurrentOne) {
+TEST_F(PosixTextFileSystemTest, ListsTheDirectoryAndGivesTheCurrentOne) {
   dir.write("b", "");
   dir.write("A", "");
   fs::create_directory(dir / "c");

@@ -19,9 +19,9 @@ enum class EntryKind {
   file,        // any other entry: a plain file, a device, a dangling link
 };
 
-class FileSystem {
+class ShellFileSystem {
  public:
-  virtual ~FileSystem() = default;
+  virtual ~ShellFileSystem() = default;
   // The names in a directory ("" is the current directory), without "." and "..";
   // nullopt when it cannot be read.
   virtual std::optional<std::vector<std::string>> list_directory(const std::string& dir) = 0;
@@ -38,6 +38,6 @@ class FileSystem {
 };
 
 // The host's file system.
-std::unique_ptr<FileSystem> make_posix_file_system();
+std::unique_ptr<ShellFileSystem> make_posix_shell_file_system();
 
 }  // namespace tunecut::batchsh

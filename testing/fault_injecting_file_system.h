@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "base/files/file_system.h"
+#include "base/files/text_file_system.h"
 
 namespace tunecut {
 
 enum class FileSystemCall { current_directory, list_directory, open, write, cut, seek, close };
 
-class FakeFileSystem final : public FileSystem {
+class FaultInjectingFileSystem final : public TextFileSystem {
  public:
   // From the (succeed_first + 1)th call of that kind on, the call fails with error. A
   // failing close still closes the real handle.
@@ -73,7 +73,7 @@ class FakeFileSystem final : public FileSystem {
     int from_call = 0;
   };
   static std::size_t index(FileSystemCall call) { return static_cast<std::size_t>(call); }
-  static FileSystem& host() { return host_file_system(); }
+  static TextFileSystem& host() { return host_file_system(); }
 
   int fault(FileSystemCall call) {
     int number = ++calls_[index(call)];

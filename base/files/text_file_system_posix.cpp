@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "base/files/file_system.h"
+#include "base/files/text_file_system.h"
 
 namespace tunecut {
 namespace {
@@ -23,7 +23,7 @@ auto retry_on_eintr(Call call) {
   return result;
 }
 
-class PosixFileSystem final : public FileSystem {
+class PosixTextFileSystem final : public TextFileSystem {
  public:
   int current_directory(std::string& path) override {
     std::string buffer(256, '\0');
@@ -118,8 +118,8 @@ class PosixFileSystem final : public FileSystem {
 
 }  // namespace
 
-FileSystem& host_file_system() {
-  static PosixFileSystem file_system;
+TextFileSystem& host_file_system() {
+  static PosixTextFileSystem file_system;
   return file_system;
 }
 

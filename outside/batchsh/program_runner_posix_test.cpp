@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "outside/batchsh/file_system.h"
-#include "outside/batchsh/process_runner.h"
+#include "outside/batchsh/shell_file_system.h"
+#include "outside/batchsh/program_runner.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::batchsh {
@@ -17,7 +17,7 @@ using tunecut::testing::TempDir;
 
 constexpr fs::perms kProgram = fs::perms::owner_all;
 
-class ProcessRunnerTest : public ::testing::Test {
+class ProgramRunnerTest : public ::testing::Test {
  protected:
   std::string script(const std::string& name, const std::string& body) {
     return tmp_.write(name, "#!/bin/sh\n" + body + "\n", kProgram).string();
@@ -28,10 +28,10 @@ class ProcessRunnerTest : public ::testing::Test {
   }
 
   TempDir tmp_;
-  std::unique_ptr<ProcessRunner> runner_ = make_posix_process_runner();
+  std::unique_ptr<ProgramRunner> runner_ = make_posix_program_runner();
 };
 
-TEST_F(ProcessRunnerTest, ExitStatusesAndSignals) {
+TEST_F(ProgramRunnerTest, ExitStatusesAndSignals) {
   struct Case {
     std::string body;
     int status;
@@ -53,9 +53,9 @@ TEST_F(ProcessRunnerTest, ExitStatusesAndSignals) {
   }
 }
 
-TEST_F(ProcessRunnerTest, ArgumentsEnvironmentAndOutputReachTheProgram) {
+TEST_F(ProgramRunnerTest, ArgumentsEnvironmentAndOutputReachTheProgram) {
   ::setenv("BATCHSH_TEST_VALUE", "passed through", 1);
-  auto files = make_posix_file_system();
+  auto files = make_posix_shell_file_system();
   std::string out_path = (tmp_ / "out.txt").string();
   auto out = files->open_output(out_path, OutputMode::replace);
   ASSERT_NE(out, nullptr);
@@ -68,7 +68,7 @@ TEST_F(ProcessRunnerTest, ArgumentsEnvironmentAndOutputReachTheProgram) {
   ::unsetenv("BATCHSH_TEST_VALUE");
 }
 
-TEST_F(ProcessRunnerTest, InterpreterOutlivesKeyboardSignalsWhileItWaits) {
+TEST_F(ProgramRunnerTest, InterpreterOutlivesKeyboardSignalsWhileItWaits) {
   struct sigaction before {};
   ::sigaction(SIGINT, nullptr, &before);
   // The program sends SIGINT to the interpreter (this test) and ends normally.
@@ -80,7 +80,7 @@ TEST_F(ProcessRunnerTest, InterpreterOutlivesKeyboardSignalsWhileItWaits) {
   EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
-TEST_F(ProcessRunnerTest, SignalIgnoredAtStartStaysIgnoredForTheProgram) {
+TEST_F(ProgramRunnerTest, SignalIgnoredAtStartStaysIgnoredForTheProgram) {
   struct sigaction ignore {
   }, old{};
   ignore.sa_handler = SIG_IGN;
@@ -90,7 +90,7 @@ TEST_F(ProcessRunnerTest, SignalIgnoredAtStartStaysIgnoredForTheProgram) {
   EXPECT_EQ(o.status, 5);
 }
 
-TEST_F(ProcessRunnerTest, StartFailures) {
+TEST_F(ProgramRunnerTest, StartFailures) {
   std::string plain = tmp_.write("plain", "#!/bin/sh\n").string();
   ProgramOutcome o = run(plain);
   EXPECT_FALSE(o.started);

@@ -1,5 +1,5 @@
 // The tests' WAV file, kept in memory.
-#include "outside/cdclip/fake_track_file.h"
+#include "testing/cdclip/fake_track_file.h"
 
 #include "outside/cdclip/failure.h"
 

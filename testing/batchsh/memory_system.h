@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "outside/batchsh/file_system.h"
+#include "outside/batchsh/shell_file_system.h"
 #include "outside/batchsh/name_lookup.h"
-#include "outside/batchsh/process_runner.h"
+#include "outside/batchsh/program_runner.h"
 
 namespace tunecut::batchsh {
 
@@ -25,7 +25,7 @@ class StringOutput : public Output {
 
 // Files by path ("" as the directory part is the current directory), with the kind that
 // entry_kind gives. Directories exist implicitly when a file is under them.
-class FakeFileSystem : public FileSystem {
+class MemoryFileSystem : public ShellFileSystem {
  public:
   struct Entry {
     EntryKind kind = EntryKind::file;
@@ -86,7 +86,7 @@ class FakeFileSystem : public FileSystem {
 
 // Programs by path, each with the outcome it gives. A program writes one line naming
 // itself and its arguments to its output, so that tests see what ran where.
-class FakeProcessRunner : public ProcessRunner {
+class ScriptedProgramRunner : public ProgramRunner {
  public:
   struct Call {
     std::string path;

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "outside/batchsh/fd_output_posix.h"
-#include "outside/batchsh/file_system.h"
+#include "outside/batchsh/shell_file_system.h"
 
 namespace tunecut::batchsh {
 namespace {
 
-class PosixFileSystem : public FileSystem {
+class PosixShellFileSystem : public ShellFileSystem {
  public:
   std::optional<std::vector<std::string>> list_directory(const std::string& dir) override {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
@@ -77,6 +77,6 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> make_posix_file_system() { return std::make_unique<PosixFileSystem>(); }
+std::unique_ptr<ShellFileSystem> make_posix_shell_file_system() { return std::make_unique<PosixShellFileSystem>(); }
 
 }  // namespace tunecut::batchsh

@@ -1,5 +1,5 @@
 // The file system calls that text file output makes, behind a seam: the host's own
-// (file_system_posix.cpp) in the program, a fake that can fail on purpose in tests.
+// (text_file_system_posix.cpp) in the program, one that injects faults in tests.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +21,9 @@ struct OpenedOutput {
 
 // Every call gives 0 when it succeeds, otherwise the errno value of its failure. An
 // interrupted call (EINTR) is tried again inside the call, never by its caller.
-class FileSystem {
+class TextFileSystem {
  public:
-  virtual ~FileSystem() = default;
+  virtual ~TextFileSystem() = default;
 
   virtual int current_directory(std::string& path) = 0;
   // The names in a directory, without "." and "..".
@@ -42,6 +42,6 @@ class FileSystem {
 };
 
 // The host's file system.
-FileSystem& host_file_system();
+TextFileSystem& host_file_system();
 
 }  // namespace tunecut
