@@ -27,6 +27,14 @@ void end_statement() {
   }
 }
 
+// The print form of an integer: ' 5 ', '-12 ', ' 0 '.
+std::string integer_print_form(std::int32_t value, IntegerWidth width) {
+  if (width == IntegerWidth::bits16) value = static_cast<std::int16_t>(value);
+  std::int64_t v = value;
+  std::string digits = std::to_string(v < 0 ? -v : v);
+  return (v < 0 ? "-" : " ") + digits + " ";
+}
+
 }  // namespace
 
 void set_console_sink(ConsoleSink* sink) { console_sink = sink; }
@@ -36,13 +44,6 @@ void print_text(std::string_view text) { put_item(text); }
 void print_line(std::string_view text) {
   put_item(text);
   end_statement();
-}
-
-std::string integer_print_form(std::int32_t value, IntegerWidth width) {
-  if (width == IntegerWidth::bits16) value = static_cast<std::int16_t>(value);
-  std::int64_t v = value;
-  std::string digits = std::to_string(v < 0 ? -v : v);
-  return (v < 0 ? "-" : " ") + digits + " ";
 }
 
 void print_integer(std::int32_t value, IntegerWidth width, bool end_line) {
