@@ -1,19 +1,17 @@
 // The break setting on POSIX: the user's SIGINT and SIGQUIT dispositions, kept aside while
-// the tool ignores both, and handed to every command it starts.
+// the tool ignores both, and the signal mask it started with, handed to every command it
+// starts under the break-signal policy of base/sys.
 #include <signal.h>
 
-#include <array>
-
 #include "base/commands/break_setting.h"
+#include "base/sys/break_signals.h"
 
 namespace tunecut {
 namespace {
 
-constexpr std::array<int, 2> break_signals{SIGINT, SIGQUIT};
-
 struct BreakSetting {
   bool saved = false;
-  std::array<struct sigaction, 2> user_actions{};
+  sys::BreakDispositions user_actions;
   sigset_t start_mask;
 };
 
@@ -26,11 +24,7 @@ BreakSetting& setting() {
 
 void save_break_setting() {
   BreakSetting& s = setting();
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  for (std::size_t i = 0; i < break_signals.size(); ++i)
-    ::sigaction(break_signals[i], &ignore, &s.user_actions[i]);
+  s.user_actions = sys::ignore_break_signals();
   ::sigprocmask(SIG_SETMASK, nullptr, &s.start_mask);
   s.saved = true;
 }
@@ -38,23 +32,20 @@ void save_break_setting() {
 void restore_break_setting() {
   BreakSetting& s = setting();
   if (!s.saved) return;
-  for (std::size_t i = 0; i < break_signals.size(); ++i)
-    ::sigaction(break_signals[i], &s.user_actions[i], nullptr);
+  sys::restore_break_signals(s.user_actions);
   s.saved = false;
 }
 
 sigset_t break_signals_for_command() {
   const BreakSetting& s = setting();
-  sigset_t set;
-  sigemptyset(&set);
   // Before the setting is saved the tool has changed nothing: the command inherits the
   // dispositions in force.
-  if (!s.saved) return set;
-  // A signal the user had ignored stays ignored for the command; any other (a handler
-  // cannot outlive the start of a program) goes back to its default.
-  for (std::size_t i = 0; i < break_signals.size(); ++i)
-    if (s.user_actions[i].sa_handler != SIG_IGN) sigaddset(&set, break_signals[i]);
-  return set;
+  if (!s.saved) {
+    sigset_t none;
+    sigemptyset(&none);
+    return none;
+  }
+  return sys::signals_back_at_default(s.user_actions);
 }
 
 sigset_t signal_mask_for_command() {

@@ -1,45 +1,28 @@
-// Starting a program with posix_spawn and waiting for it with waitpid.
-#include <spawn.h>
-#include <sys/wait.h>
+// The system's process runner: a command started and waited for as a child of base/sys,
+// and the folder of the running program.
 #include <unistd.h>
 
-#include <cerrno>
 #include <system_error>
 
 #include "base/commands/process.h"
+#include "base/sys/child_process.h"
 
 namespace tunecut {
 namespace {
 
-// Waits until the child has ended. An interrupted wait is taken up again; any other
-// failure (no child to wait for when SIGCHLD is ignored) means it has ended already.
-void wait_until_ended(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
 class PosixProcessRunner final : public ProcessRunner {
  public:
   int run_and_wait(const ProcessStart& start) override {
-    std::vector<char*> argv;
-    argv.reserve(start.argv.size() + 1);
-    for (const std::string& arg : start.argv) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attr;
-    if (int rc = ::posix_spawnattr_init(&attr); rc != 0) return rc;
-    int rc = ::posix_spawnattr_setsigdefault(&attr, &start.default_signals);
-    if (rc == 0) rc = ::posix_spawnattr_setsigmask(&attr, &start.signal_mask);
-    if (rc == 0) rc = ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    // posix_spawn reports a failed exec (missing file, no permission, bad format, no
-    // memory) as its result, so a start that fails is never mistaken for a command.
-    if (rc == 0) rc = ::posix_spawn(&pid, start.path.c_str(), nullptr, &attr, argv.data(), start.envp);
-    ::posix_spawnattr_destroy(&attr);
-    if (rc != 0) return rc;
-    wait_until_ended(pid);
-    return 0;
+    std::vector<char*> argv = sys::argument_pointers(start.argv);
+    sys::ChildStart child;
+    child.path = start.path.c_str();
+    child.argv = argv.data();
+    child.envp = start.envp;
+    child.default_signals = start.default_signals;
+    child.signal_mask = &start.signal_mask;
+    // How the command ended is not read; a wait that fails otherwise than by an
+    // interruption (no child to wait for when SIGCHLD is ignored) means it has ended.
+    return sys::run_child(child).start_error;
   }
 };
 

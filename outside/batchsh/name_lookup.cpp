@@ -1,13 +1,16 @@
-// Case-blind name lookup and the command search.
+// Case-blind name lookup under the shared name rule, and the command search.
 #include "outside/batchsh/name_lookup.h"
 
 #include <algorithm>
 #include <map>
 
-#include "outside/batchsh/text_case.h"
+#include "base/sys/ascii_case.h"
+#include "base/sys/name_rule.h"
 
 namespace tunecut::batchsh {
 namespace {
+
+using sys::ends_with_ignoring_case;
 
 bool is_wanted(EntryKind kind, Wanted wanted) {
   if (wanted == Wanted::executable) return kind == EntryKind::executable;
@@ -20,7 +23,9 @@ class Finder {
  public:
   explicit Finder(ShellFileSystem& fs) : fs_(fs) {}
 
-  // The entries that spell name in another case, in byte order.
+  // The paths of the entries that spell name in another case, in the rule's order (byte
+  // order). The exact spelling is left to the caller: it is looked at even when the
+  // directory cannot be listed.
   std::vector<std::string> case_matches(const std::string& dir, std::string_view name) {
     const std::string key = fs_.directory_key(dir);
     auto it = listings_.find(key);
@@ -29,11 +34,9 @@ class Finder {
       it = listings_.emplace(key, names ? std::move(*names) : std::vector<std::string>{}).first;
     }
     std::vector<std::string> found;
-    for (const auto& entry : it->second) {
-      if (equal_ignoring_case(entry, name)) found.push_back(entry);
+    for (const auto& entry : sys::names_in_rule_order(it->second, name)) {
+      if (entry != name) found.push_back(join_name(dir, entry));
     }
-    std::sort(found.begin(), found.end());
-    for (auto& entry : found) entry = join_name(dir, entry);
     return found;
   }
 
@@ -42,7 +45,7 @@ class Finder {
     std::string exact = join_name(dir, name);
     if (is_wanted(fs_.entry_kind(exact), wanted)) return exact;
     for (auto& path : case_matches(dir, name)) {
-      if (path != exact && is_wanted(fs_.entry_kind(path), wanted)) return path;
+      if (is_wanted(fs_.entry_kind(path), wanted)) return path;
     }
     return std::nullopt;
   }
@@ -131,7 +134,7 @@ std::vector<std::string> find_all_entries(ShellFileSystem& fs, std::string_view 
   // The exact spelling is looked at even when the directory cannot be listed.
   if (is_wanted(fs.entry_kind(exact), Wanted::any_file)) found.push_back(exact);
   for (auto& path : finder.case_matches(parts.dir, parts.name)) {
-    if (path != exact && is_wanted(fs.entry_kind(path), Wanted::any_file)) found.push_back(path);
+    if (is_wanted(fs.entry_kind(path), Wanted::any_file)) found.push_back(path);
   }
   std::sort(found.begin(), found.end());
   return found;

@@ -1,11 +1,12 @@
 // Starting a program and waiting for it, behind a seam: the real one spawns a process,
-// a fake one in the tests answers with set statuses.
+// a fake one in the tests answers with set statuses; and what a child's end means here.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/sys/child_process.h"
 #include "outside/batchsh/output.h"
 
 namespace tunecut::batchsh {
@@ -33,6 +34,11 @@ class ProgramRunner {
   virtual ProgramOutcome run_program(const std::string& path, const std::vector<std::string>& argv,
                                      Output* output, Finish finish = Finish::wait) = 0;
 };
+
+// The outcome of a child's end: not started with its errno; started with status 1 when the
+// child was lost (the wait failed, how it ended is unknown); else its status and whether
+// the user stopped it.
+ProgramOutcome outcome_of(const sys::ChildEnd& end);
 
 // Spawns real processes. While a program runs, the interpreter ignores SIGINT and SIGQUIT
 // itself; the program gets the dispositions that the interpreter was started with.
