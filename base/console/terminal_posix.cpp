@@ -14,9 +14,9 @@
 #include <string>
 
 #include "base/console/cp437.h"
-#include "base/sys/fd_write.h"
 #include "base/console/terminal.h"
 #include "base/console/terminfo.h"
+#include "base/sys/write_all.h"
 
 namespace tunecut {
 namespace {
@@ -87,7 +87,7 @@ class PosixTerminal final : public Terminal {
   void reset_attributes() override { out_ += controls_.sgr0; }
   void bell() override { out_ += controls_.bel; }
   void flush() override {
-    if (!out_.empty()) write_fully(fd_, out_);
+    if (!out_.empty()) sys::write_all(fd_, out_);
     out_.clear();
   }
 
@@ -121,7 +121,7 @@ std::optional<CursorPosition> PosixTerminal::report_cursor() {
     quiet.c_cc[VMIN] = 0;
     quiet.c_cc[VTIME] = 0;
     tcsetattr(input, TCSANOW, &quiet);
-    write_fully(fd_, controls_.u7);
+    sys::write_all(fd_, controls_.u7);
     const auto deadline = std::chrono::steady_clock::now() + cursor_report_timeout;
     std::string answer;
     while (!found) {

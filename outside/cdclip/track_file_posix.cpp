@@ -1,5 +1,5 @@
-// The track's WAV file on a POSIX file system: mkstemp beside the final name, write,
-// fsync, a size check, rename, and an fsync of the folder.
+// The track's WAV file on a POSIX file system: mkstemp beside the final name, the one
+// write loop, fsync, a size check, rename, and an fsync of the folder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/sys/write_all.h"
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/track_file.h"
 
@@ -40,12 +41,9 @@ class PosixTrackFile final : public TrackFile {
   ~PosixTrackFile() override { discard(); }
 
   void write(std::span<const std::uint8_t> bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) fail_errno("cannot write " + final_name_);
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
+    const sys::WriteResult result = sys::write_all(
+        fd_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!result.ok()) fail("cannot write " + final_name_ + ": " + std::strerror(result.error));
   }
 
   void finish(std::uint64_t expected_bytes) override {
