@@ -16,6 +16,7 @@
 #include "base/console/cp437.h"
 #include "base/console/terminal.h"
 #include "base/console/terminfo.h"
+#include "base/sys/retry.h"
 #include "base/sys/write_all.h"
 
 namespace tunecut {
@@ -124,17 +125,19 @@ std::optional<CursorPosition> PosixTerminal::report_cursor() {
     sys::write_all(fd_, controls_.u7);
     const auto deadline = std::chrono::steady_clock::now() + cursor_report_timeout;
     std::string answer;
-    while (!found) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
+    // The time left is counted again for every poll, an interrupted one included.
+    const auto left_ms = [&] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                 deadline - std::chrono::steady_clock::now())
+          .count();
+    };
+    while (!found && left_ms() > 0) {
       struct pollfd p = {input, POLLIN, 0};
-      int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
+      const int ready = sys::retry_on_eintr(
+          [&] { return ::poll(&p, 1, static_cast<int>(std::max<long long>(left_ms(), 0))); });
       if (ready <= 0) break;
       char buf[64];
-      ssize_t n = ::read(input, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = sys::retry_on_eintr([&] { return ::read(input, buf, sizeof buf); });
       if (n <= 0) break;
       answer.append(buf, static_cast<size_t>(n));
       found = parse_cursor_report(answer);
