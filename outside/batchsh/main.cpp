@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/sys/ascii_case.h"
 #include "base/sys/retry.h"
 #include "outside/batchsh/interpreter.h"
 #include "outside/batchsh/line_reader.h"
@@ -53,7 +54,7 @@ int run_standard_input(Interpreter& shell) {
   return shell.status();
 }
 
-bool is_command_switch(const char* arg) { return equal_ignoring_case(arg, "/C"); }
+bool is_command_switch(const char* arg) { return tunecut::sys::equal_ignoring_case(arg, "/C"); }
 
 }  // namespace
 
