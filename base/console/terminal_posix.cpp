@@ -150,30 +150,6 @@ std::optional<CursorPosition> PosixTerminal::report_cursor() {
 
 }  // namespace
 
-std::optional<CursorPosition> parse_cursor_report(std::string_view bytes) {
-  for (size_t start = bytes.find("\033["); start != std::string_view::npos;
-       start = bytes.find("\033[", start + 1)) {
-    int numbers[2] = {0, 0};
-    int index = 0;
-    bool digits = false;
-    for (size_t i = start + 2; i < bytes.size(); ++i) {
-      char c = bytes[i];
-      if (c >= '0' && c <= '9' && numbers[index] < 10000) {
-        numbers[index] = numbers[index] * 10 + (c - '0');
-        digits = true;
-      } else if (c == ';' && index == 0 && digits) {
-        index = 1;
-        digits = false;
-      } else {
-        if (c == 'R' && index == 1 && digits && numbers[0] > 0 && numbers[1] > 0)
-          return CursorPosition{numbers[0], numbers[1]};
-        break;
-      }
-    }
-  }
-  return std::nullopt;
-}
-
 std::unique_ptr<Terminal> open_screen_terminal(int fd) {
   if (!isatty(fd)) return nullptr;
   TerminalControls controls;

@@ -29,8 +29,7 @@ class StderrProgress final : public Progress {
     state_.done_sectors = done_sectors;
     if (!is_terminal_) return;
     const auto now = Clock::now();
-    if (now - last_draw_ < std::chrono::milliseconds(100) && done_sectors < state_.total_sectors)
-      return;
+    if (!redraw_due(now - last_draw_, done_sectors, state_.total_sectors)) return;
     last_draw_ = now;
     draw();
   }

@@ -6,27 +6,21 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include "base/sys/write_all.h"
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/track_file.h"
+#include "outside/cdclip/track_file_name.h"
 
 namespace tunecut::cdclip {
 namespace {
 
-std::string folder_of(const std::string& name) {
-  const auto parent = std::filesystem::path(name).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
-}
-
 class PosixTrackFile final : public TrackFile {
  public:
   explicit PosixTrackFile(std::string final_name) : final_name_(std::move(final_name)) {
-    const auto path = std::filesystem::path(final_name_);
-    if (path.filename().empty()) fail("'" + final_name_ + "' names no file");
-    temp_name_ = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    temp_name_ = temporary_name_pattern(final_name_);
+    if (temp_name_.empty()) fail("'" + final_name_ + "' names no file");
     std::vector<char> pattern(temp_name_.begin(), temp_name_.end());
     pattern.push_back('\0');
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
