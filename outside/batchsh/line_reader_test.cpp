@@ -41,7 +41,7 @@ TEST(LineReader, Table) {
       const char* answer = c.reads[call++];
       if (answer == read_error) return -1;
       const std::size_t n = std::min(size, std::strlen(answer));
-      std::memcpy(bytes, answer, n);
+      std::copy_n(answer, n, bytes);
       return static_cast<ssize_t>(n);
     });
     std::vector<std::string> got;
@@ -57,7 +57,7 @@ TEST(LineReader, ALineLongerThanOneRead) {
   std::size_t at = 0;
   LineReader reader([&](char* bytes, std::size_t size) -> ssize_t {
     const std::size_t n = std::min(size, input.size() - at);
-    std::memcpy(bytes, input.data() + at, n);
+    std::copy_n(input.data() + at, n, bytes);
     at += n;
     return static_cast<ssize_t>(n);
   });
