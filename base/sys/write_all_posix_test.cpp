@@ -12,6 +12,7 @@
 
 #include "base/sys/system_calls.h"
 #include "base/sys/write_all.h"
+#include "testing/pipe_without_reader.h"
 #include "testing/scripted_write.h"
 
 namespace tunecut::sys {
@@ -36,24 +37,18 @@ TEST(WriteAll, LargeWriteArrivesWhole) {
 }
 
 TEST(WriteAll, ClosedPipeFailsWithoutSignal) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ::close(fds[0]);
-  struct sigaction old {};
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigaction(SIGPIPE, &dfl, &old);  // the default action would end the test binary
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const WriteResult result = write_all(fds[1], "abc");
-    EXPECT_EQ(result.error, EPIPE);
-    EXPECT_FALSE(result.stalled);
-    EXPECT_EQ(result.written, 0u);
+  {
+    const testing::PipeWithoutReader pipe;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const WriteResult result = write_all(pipe.write_end(), "abc");
+      EXPECT_EQ(result.error, EPIPE);
+      EXPECT_FALSE(result.stalled);
+      EXPECT_EQ(result.written, 0u);
+    }
+    sigset_t pending;
+    sigpending(&pending);
+    EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "no SIGPIPE left waiting";
   }
-  sigset_t pending;
-  sigpending(&pending);
-  EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << "no SIGPIPE left waiting";
-  sigaction(SIGPIPE, &old, nullptr);
-  ::close(fds[1]);
   EXPECT_EQ(write_all(-1, "abc").error, EBADF);
   EXPECT_EQ(errno, EBADF) << "errno tells the failure too";
 }

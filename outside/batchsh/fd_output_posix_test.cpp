@@ -1,13 +1,12 @@
 // Output on a file descriptor: a write that takes nothing and a reader that went away are
 // failures that the interpreter sees, never an endless loop or a signal.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
 #include "outside/batchsh/fd_output_posix.h"
+#include "testing/pipe_without_reader.h"
 #include "testing/scripted_write.h"
 
 namespace tunecut::batchsh {
@@ -36,18 +35,9 @@ TEST(FdOutput, AWriteThatTakesNothingIsAFailureAtOnce) {
 }
 
 TEST(FdOutput, AReaderThatWentAwayIsAFailureNotASignal) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ::close(fds[0]);
-  struct sigaction old {};
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigaction(SIGPIPE, &dfl, &old);  // the default action would end the test binary
-  {
-    FdOutput out(fds[1], true);
-    EXPECT_FALSE(out.write("echo\r\n"));
-  }
-  sigaction(SIGPIPE, &old, nullptr);
+  const testing::PipeWithoutReader pipe;
+  FdOutput out(pipe.write_end(), false);
+  EXPECT_FALSE(out.write("echo\r\n"));
 }
 
 }  // namespace
