@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/sys/ascii_case.h"
 #include "outside/batchsh/batch_file.h"
 #include "outside/batchsh/command_parse.h"
 #include "outside/batchsh/substitution.h"
@@ -123,13 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } else {
         require(at && *at <= i);
         auto name = label_name(lines[*at]);
-        require(name && equal_ignoring_case(*name, line.command.text));
+        require(name && tunecut::sys::equal_ignoring_case(*name, line.command.text));
       }
     }
     if (line.command.kind == CommandKind::go_to) {
       if (auto at = find_label(lines, line.command.text)) {
         auto name = label_name(lines[*at]);
-        require(name && equal_ignoring_case(*name, line.command.text));
+        require(name && tunecut::sys::equal_ignoring_case(*name, line.command.text));
       }
     }
   }

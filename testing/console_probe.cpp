@@ -19,6 +19,7 @@
 #include "base/console/console.h"
 #include "base/console/keyboard.h"
 #include "base/console/print.h"
+#include "base/sys/retry.h"
 
 namespace {
 
@@ -45,8 +46,7 @@ void run_shell(const std::string& command) {
     _exit(127);
   }
   int status;
-  while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  if (pid > 0) tunecut::sys::retry_on_eintr([&] { return waitpid(pid, &status, 0); });
 }
 
 std::string modes() {

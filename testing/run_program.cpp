@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/sys/retry.h"
+
 extern char** environ;
 
 namespace tunecut::testing {
@@ -84,16 +86,14 @@ ProgramResult run_program(const ProgramRun& run) {
   int open_outputs = 2;
   while (open_outputs > 0 || in_fd >= 0) {
     pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
-    if (::poll(fds, 3, -1) < 0) {
-      if (errno == EINTR) continue;
-      check(false, "poll");
-    }
+    check(sys::retry_on_eintr([&] { return ::poll(fds, 3, -1); }) >= 0, "poll");
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
         char buf[65536];
-        ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-        if (n > 0) (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
-        else if (n == 0 || errno != EINTR) {
+        const ssize_t n = sys::retry_on_eintr([&] { return ::read(fds[i].fd, buf, sizeof buf); });
+        if (n > 0) {
+          (i == 0 ? result.out : result.err).append(buf, static_cast<size_t>(n));
+        } else {
           ::close(fds[i].fd);
           (i == 0 ? out_pipe[0] : err_pipe[0]) = -1;
           --open_outputs;
@@ -102,7 +102,11 @@ ProgramResult run_program(const ProgramRun& run) {
     }
     if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ::signal(SIGPIPE, SIG_IGN);
-      ssize_t n = ::write(in_fd, run.stdin_bytes.data() + written, run.stdin_bytes.size() - written);
+      // One write a turn, whatever it takes: the program may read its input only after
+      // it has written output, which the next poll collects.
+      const ssize_t n = sys::retry_on_eintr([&] {
+        return ::write(in_fd, run.stdin_bytes.data() + written, run.stdin_bytes.size() - written);
+      });
       if (n > 0) written += static_cast<size_t>(n);
       if (n < 0 || written == run.stdin_bytes.size()) {
         ::close(in_fd);
@@ -111,7 +115,7 @@ ProgramResult run_program(const ProgramRun& run) {
     }
   }
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) check(errno == EINTR, "waitpid");
+  check(sys::retry_on_eintr([&] { return ::waitpid(pid, &status, 0); }) >= 0, "waitpid");
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   else if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
   return result;

@@ -17,6 +17,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "base/sys/retry.h"
+#include "base/sys/write_all.h"
+
 extern char** environ;
 
 namespace tunecut::testing {
@@ -166,8 +169,7 @@ VtermScreen::VtermScreen(int columns, int rows)
 VtermScreen::~VtermScreen() {
   if (pid_ > 0 && !exit_code_) {
     ::kill(pid_, SIGKILL);
-    while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    sys::retry_on_eintr([&] { return ::waitpid(pid_, nullptr, 0); });
   }
   char stop = 1;
   (void)!::write(wake_[1], &stop, 1);
@@ -235,14 +237,7 @@ void VtermScreen::take_output(const char* bytes, size_t size) {
   s.output.append(bytes, size);
   for (size_t i = 0; i < size; ++i) s.tracker.take(bytes[i], s.region, rows_);
   vterm_input_write(s.vt, bytes, size);
-  if (answer_queries_ && !s.answers.empty()) {
-    for (size_t done = 0; done < s.answers.size();) {
-      ssize_t n = ::write(master_, s.answers.data() + done, s.answers.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-  }
+  if (answer_queries_ && !s.answers.empty()) sys::write_all(master_, s.answers);
   s.answers.clear();
   s.last_output = std::chrono::steady_clock::now();
 }
@@ -263,27 +258,25 @@ void VtermScreen::reader_loop() {
     if (master_open) fds[count++] = {master_, POLLIN, 0};
     const int pipe_index = pipe_fd >= 0 ? count : -1;
     if (pipe_fd >= 0) fds[count++] = {pipe_fd, POLLIN, 0};
-    int ready = ::poll(fds, static_cast<nfds_t>(count), -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0) return;
+    if (sys::retry_on_eintr([&] { return ::poll(fds, static_cast<nfds_t>(count), -1); }) < 0) return;
     char buf[4096];
     if (fds[0].revents) {
       if (::read(wake_[0], buf, 1) == 1 && buf[0] == 1) return;
     }
     if (master_index >= 0 && fds[master_index].revents) {
-      ssize_t n = ::read(master_, buf, sizeof buf);
+      const ssize_t n = sys::retry_on_eintr([&] { return ::read(master_, buf, sizeof buf); });
       std::lock_guard lock(mutex_);
       if (n > 0)
         take_output(buf, static_cast<size_t>(n));
-      else if (n == 0 || errno != EINTR)
+      else
         state_->master_done = true;  // EIO: no program side left
     }
     if (pipe_index >= 0 && fds[pipe_index].revents) {
-      ssize_t n = ::read(pipe_fd, buf, sizeof buf);
+      const ssize_t n = sys::retry_on_eintr([&] { return ::read(pipe_fd, buf, sizeof buf); });
       std::lock_guard lock(mutex_);
       if (n > 0)
         state_->piped.append(buf, static_cast<size_t>(n));
-      else if (n == 0 || errno != EINTR)
+      else
         state_->pipe_done = true;
     }
   }
@@ -297,12 +290,7 @@ void VtermScreen::feed(std::string_view bytes) {
 }
 
 void VtermScreen::type(std::string_view keys) {
-  while (!keys.empty()) {
-    ssize_t n = ::write(master_, keys.data(), keys.size());
-    if (n < 0 && errno == EINTR) continue;
-    check(n > 0, "write to terminal");
-    keys.remove_prefix(static_cast<size_t>(n));
-  }
+  check(sys::write_all(master_, keys).ok(), "write to terminal");
 }
 
 bool VtermScreen::wait_until(const std::function<bool(const VtermScreen&)>& done, Timeout timeout) {
@@ -337,9 +325,9 @@ int VtermScreen::wait_for_exit(Timeout timeout) {
   if (pid_ > 0 && !exit_code_) {
     int status = 0;
     for (;;) {
-      pid_t r = ::waitpid(pid_, &status, WNOHANG);
+      const pid_t r = sys::retry_on_eintr([&] { return ::waitpid(pid_, &status, WNOHANG); });
       if (r == pid_) break;
-      if (r < 0 && errno != EINTR) return -1;
+      if (r < 0) return -1;
       if (std::chrono::steady_clock::now() >= deadline) return -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

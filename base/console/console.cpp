@@ -8,8 +8,8 @@
 #include "base/commands/command_handover.h"
 #include "base/console/console_setup.h"
 #include "base/console/console_sink.h"
-#include "base/sys/fd_write.h"
 #include "base/console/stdout_route.h"
+#include "base/sys/write_all.h"
 
 namespace tunecut {
 namespace {
@@ -173,7 +173,7 @@ class StreamConsole final : public ConsoleSink {
  private:
   // A write that fails is ignored: the console goes on with the next item.
   void write(const std::string& bytes) {
-    if (!bytes.empty()) write_fully(fd_, bytes);
+    if (!bytes.empty()) sys::write_all(fd_, bytes);
   }
 
   int fd_;

@@ -1,10 +1,9 @@
-// The key prompt's wait on standard input.
+// The key prompt's wait on standard input, with interrupted calls made again.
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "base/console/keyboard.h"
+#include "base/sys/retry.h"
 
 namespace tunecut {
 
@@ -12,8 +11,7 @@ void wait_for_key() {
   char key[16];
   struct termios saved {};
   if (!isatty(0) || tcgetattr(0, &saved) != 0) {
-    while (::read(0, key, 1) < 0 && errno == EINTR) {
-    }
+    sys::retry_on_eintr([&] { return ::read(0, key, 1); });
     return;
   }
   struct termios one_key = saved;
@@ -21,14 +19,11 @@ void wait_for_key() {
   one_key.c_cc[VMIN] = 1;
   one_key.c_cc[VTIME] = 0;
   // TCSAFLUSH: what waits in the input is discarded when the new modes take effect.
-  while (tcsetattr(0, TCSAFLUSH, &one_key) != 0 && errno == EINTR) {
-  }
+  sys::retry_on_eintr([&] { return tcsetattr(0, TCSAFLUSH, &one_key); });
   // One read takes the whole key, the several bytes of a cursor key included.
-  while (::read(0, key, sizeof key) < 0 && errno == EINTR) {
-  }
+  sys::retry_on_eintr([&] { return ::read(0, key, sizeof key); });
   // The old modes back; any rest of the key's bytes is discarded with them.
-  while (tcsetattr(0, TCSAFLUSH, &saved) != 0 && errno == EINTR) {
-  }
+  sys::retry_on_eintr([&] { return tcsetattr(0, TCSAFLUSH, &saved); });
 }
 
 }  // namespace tunecut

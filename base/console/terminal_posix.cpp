@@ -14,9 +14,10 @@
 #include <string>
 
 #include "base/console/cp437.h"
-#include "base/sys/fd_write.h"
 #include "base/console/terminal.h"
 #include "base/console/terminfo.h"
+#include "base/sys/retry.h"
+#include "base/sys/write_all.h"
 
 namespace tunecut {
 namespace {
@@ -87,7 +88,7 @@ class PosixTerminal final : public Terminal {
   void reset_attributes() override { out_ += controls_.sgr0; }
   void bell() override { out_ += controls_.bel; }
   void flush() override {
-    if (!out_.empty()) write_fully(fd_, out_);
+    if (!out_.empty()) sys::write_all(fd_, out_);
     out_.clear();
   }
 
@@ -121,20 +122,22 @@ std::optional<CursorPosition> PosixTerminal::report_cursor() {
     quiet.c_cc[VMIN] = 0;
     quiet.c_cc[VTIME] = 0;
     tcsetattr(input, TCSANOW, &quiet);
-    write_fully(fd_, controls_.u7);
+    sys::write_all(fd_, controls_.u7);
     const auto deadline = std::chrono::steady_clock::now() + cursor_report_timeout;
     std::string answer;
-    while (!found) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
+    // The time left is counted again for every poll, an interrupted one included.
+    const auto left_ms = [&] {
+      return std::chrono::duration_cast<std::chrono::milliseconds>(
+                 deadline - std::chrono::steady_clock::now())
+          .count();
+    };
+    while (!found && left_ms() > 0) {
       struct pollfd p = {input, POLLIN, 0};
-      int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
+      const int ready = sys::retry_on_eintr(
+          [&] { return ::poll(&p, 1, static_cast<int>(std::max<long long>(left_ms(), 0))); });
       if (ready <= 0) break;
       char buf[64];
-      ssize_t n = ::read(input, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = sys::retry_on_eintr([&] { return ::read(input, buf, sizeof buf); });
       if (n <= 0) break;
       answer.append(buf, static_cast<size_t>(n));
       found = parse_cursor_report(answer);
@@ -146,30 +149,6 @@ std::optional<CursorPosition> PosixTerminal::report_cursor() {
 }
 
 }  // namespace
-
-std::optional<CursorPosition> parse_cursor_report(std::string_view bytes) {
-  for (size_t start = bytes.find("\033["); start != std::string_view::npos;
-       start = bytes.find("\033[", start + 1)) {
-    int numbers[2] = {0, 0};
-    int index = 0;
-    bool digits = false;
-    for (size_t i = start + 2; i < bytes.size(); ++i) {
-      char c = bytes[i];
-      if (c >= '0' && c <= '9' && numbers[index] < 10000) {
-        numbers[index] = numbers[index] * 10 + (c - '0');
-        digits = true;
-      } else if (c == ';' && index == 0 && digits) {
-        index = 1;
-        digits = false;
-      } else {
-        if (c == 'R' && index == 1 && digits && numbers[0] > 0 && numbers[1] > 0)
-          return CursorPosition{numbers[0], numbers[1]};
-        break;
-      }
-    }
-  }
-  return std::nullopt;
-}
 
 std::unique_ptr<Terminal> open_screen_terminal(int fd) {
   if (!isatty(fd)) return nullptr;

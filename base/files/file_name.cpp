@@ -5,13 +5,12 @@
 #include <array>
 
 #include "base/error/error.h"
+#include "base/sys/ascii_case.h"
 
 namespace tunecut {
 namespace {
 
 constexpr std::string_view forbidden_characters = "\"+,:;<=>[]|*?";
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -28,7 +27,7 @@ bool is_device_name(std::string_view name) {
                                                            "LPT1", "LPT2", "LPT3", "PIPE"};
   if (name.size() < 5 || name[4] != ':') return false;
   std::string first_four;
-  for (char c : name.substr(0, 4)) first_four += upper(c);
+  for (char c : name.substr(0, 4)) first_four += sys::to_upper_ascii(c);
   for (std::string_view device : devices)
     if (first_four == device) return true;
   return false;
@@ -50,7 +49,7 @@ FileName read_file_name(std::string_view name) {
         part.clear();
       }
     } else {
-      part += upper(c);
+      part += sys::to_upper_ascii(c);
     }
   }
   if (!part.empty()) {

@@ -4,9 +4,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "base/files/folder_lock.h"
+#include "base/sys/retry.h"
 
 namespace tunecut {
 
@@ -15,11 +14,7 @@ void hold_working_folder() {
   if (held >= 0) return;
   int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
-  int result;
-  do {
-    result = ::flock(fd, LOCK_EX);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
+  if (sys::retry_on_eintr([&] { return ::flock(fd, LOCK_EX); }) != 0) {
     ::close(fd);
     return;
   }

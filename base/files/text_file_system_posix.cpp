@@ -1,5 +1,5 @@
 // The host's file system calls for text file output, on POSIX. Interrupted calls are
-// tried again here, in retry_on_eintr, and nowhere else.
+// tried again here, by sys::retry_on_eintr and the one write loop, and nowhere else.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,18 +10,11 @@
 #include <utility>
 
 #include "base/files/text_file_system.h"
+#include "base/sys/retry.h"
+#include "base/sys/write_all.h"
 
 namespace tunecut {
 namespace {
-
-template <typename Call>
-auto retry_on_eintr(Call call) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result == -1 && errno == EINTR);
-  return result;
-}
 
 class PosixTextFileSystem final : public TextFileSystem {
  public:
@@ -57,7 +50,7 @@ class PosixTextFileSystem final : public TextFileSystem {
 
   int open_for_writing(const std::string& path, OpenedOutput& opened) override {
     // O_NONBLOCK only for the open itself, so that a pipe without a reader does not hang.
-    int fd = retry_on_eintr([&] {
+    int fd = sys::retry_on_eintr([&] {
       return ::open(path.c_str(),
                     O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     });
@@ -89,20 +82,14 @@ class PosixTextFileSystem final : public TextFileSystem {
   }
 
   int write(int handle, std::string_view bytes, std::size_t& bytes_written) override {
-    bytes_written = 0;
-    while (bytes_written < bytes.size()) {
-      ssize_t n = retry_on_eintr([&] {
-        return ::write(handle, bytes.data() + bytes_written, bytes.size() - bytes_written);
-      });
-      if (n < 0) return errno;
-      if (n == 0) break;  // the system stops short
-      bytes_written += static_cast<std::size_t>(n);
-    }
-    return 0;
+    const sys::WriteResult result = sys::write_all(handle, bytes);
+    bytes_written = result.written;
+    // A write that takes nothing is the system stopping short: no error, fewer bytes.
+    return result.stalled ? 0 : result.error;
   }
 
   int cut_to_empty(int handle) override {
-    return retry_on_eintr([&] { return ::ftruncate(handle, 0); }) == 0 ? 0 : errno;
+    return sys::retry_on_eintr([&] { return ::ftruncate(handle, 0); }) == 0 ? 0 : errno;
   }
 
   int seek_to_end(int handle) override {

@@ -1,5 +1,8 @@
-// The command tail: built once from the program's arguments, normalised on every call.
+// The command tail: built once from the program's arguments, normalised on every call
+// (leading blanks dropped, ASCII letters in upper case).
 #include "base/program/command_tail.h"
+
+#include "base/sys/ascii_case.h"
 
 namespace tunecut {
 namespace {
@@ -25,9 +28,7 @@ std::string command_tail() { return normalise_command_tail(raw_tail()); }
 std::string normalise_command_tail(std::string raw) {
   size_t first = raw.find_first_not_of(' ');
   raw.erase(0, first == std::string::npos ? raw.size() : first);
-  for (char& c : raw)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return raw;
+  return sys::to_upper_ascii(raw);
 }
 
 }  // namespace tunecut

@@ -6,7 +6,7 @@
 
 namespace tunecut {
 
-// Writes every byte (EINTR retried); a refused write is ignored.
+// Writes every byte (EINTR retried, a closed pipe no signal); a refused write is ignored.
 void write_direct(std::string_view bytes);
 
 }  // namespace tunecut

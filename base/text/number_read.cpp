@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/error/error.h"
+#include "base/sys/ascii_case.h"
 
 namespace tunecut {
 namespace {
@@ -25,7 +26,6 @@ bool is_ignored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // The digit's value, 10 or more for any other character.
 unsigned digit_value(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Checks the type marks '%' and '&' against a value; '!' and '#' fit every number.
 void check_type_mark(char mark, bool whole, double value) {
@@ -80,7 +80,7 @@ double read_decimal(std::string_view window) {
   auto skip_ignored = [&] {
     while (at != end && is_ignored(*at)) ++at;
   };
-  auto next_is = [&](char wanted) { return at != end && upper(*at) == wanted; };
+  auto next_is = [&](char wanted) { return at != end && sys::to_upper_ascii(*at) == wanted; };
 
   skip_ignored();
   bool negative = false;
@@ -184,7 +184,7 @@ double read_radix(std::string_view after_prefix, unsigned base) {
   if (at != end && (*at == '+' || *at == '-')) negative = *at++ == '-';
   std::uint32_t digits = 0;
   for (; at != end; ++at) {
-    char c = upper(*at);
+    char c = sys::to_upper_ascii(*at);
     unsigned d;
     if (is_digit(c))
       d = static_cast<unsigned>(c - '0');
@@ -214,7 +214,7 @@ double read_number(std::string_view text) {
     std::size_t digits_start = start + 1;
     unsigned base = 8;
     if (digits_start < text.size()) {
-      char letter = upper(text[digits_start]);
+      char letter = sys::to_upper_ascii(text[digits_start]);
       if (letter == 'H' || letter == 'O') {
         base = letter == 'H' ? 16 : 8;
         ++digits_start;

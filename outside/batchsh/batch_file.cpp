@@ -1,4 +1,5 @@
 // Reading a batch file into lines and finding its labels.
+#include "base/sys/ascii_case.h"
 #include "outside/batchsh/batch_file.h"
 
 #include "outside/batchsh/text_case.h"
@@ -34,7 +35,7 @@ std::optional<std::size_t> find_label(const std::vector<std::string>& lines,
   if (label.empty()) return std::nullopt;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     auto name = label_name(lines[i]);
-    if (name && equal_ignoring_case(*name, label)) return i;
+    if (name && sys::equal_ignoring_case(*name, label)) return i;
   }
   return std::nullopt;
 }

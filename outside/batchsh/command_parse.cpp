@@ -1,4 +1,5 @@
 // Reading a line of the batch language into a Command.
+#include "base/sys/ascii_case.h"
 #include "outside/batchsh/command_parse.h"
 
 #include "outside/batchsh/batch_file.h"
@@ -53,19 +54,19 @@ int read_level(std::string_view digits) {
 // the line (the command that the condition guards) or nullopt for a syntax error.
 std::optional<std::string_view> read_condition(std::string_view text, Condition& cond) {
   text = trim_leading_blanks(text);
-  if (equal_ignoring_case(first_word(text), "not")) {
+  if (sys::equal_ignoring_case(first_word(text), "not")) {
     cond.negated = true;
     text = after_first_word(text);
   }
   std::string_view word = first_word(text);
-  if (equal_ignoring_case(word, "errorlevel")) {
+  if (sys::equal_ignoring_case(word, "errorlevel")) {
     text = after_first_word(text);
     std::string_view level = first_word(text);
     if (!is_number(level)) return std::nullopt;
     cond.kind = ConditionKind::errorlevel;
     cond.level = read_level(level);
     text = after_first_word(text);
-  } else if (equal_ignoring_case(word, "exist")) {
+  } else if (sys::equal_ignoring_case(word, "exist")) {
     text = after_first_word(text);
     std::string_view name = first_word(text);
     if (name.empty()) return std::nullopt;
@@ -95,9 +96,9 @@ Command parse_echo(std::string_view rest) {
   std::string_view trimmed = trim_trailing_blanks(trim_leading_blanks(rest));
   if (trimmed.empty()) {
     c.kind = CommandKind::echo_state;
-  } else if (equal_ignoring_case(trimmed, "on")) {
+  } else if (sys::equal_ignoring_case(trimmed, "on")) {
     c.kind = CommandKind::echo_on;
-  } else if (equal_ignoring_case(trimmed, "off")) {
+  } else if (sys::equal_ignoring_case(trimmed, "off")) {
     c.kind = CommandKind::echo_off;
   } else {
     c.kind = CommandKind::echo_text;
@@ -110,13 +111,13 @@ Command parse_echo(std::string_view rest) {
 Command parse_simple(std::string_view text) {
   std::string_view word = first_word(text);
   std::string_view after = text.substr(word.size());
-  if (equal_ignoring_case(word, "echo")) {
+  if (sys::equal_ignoring_case(word, "echo")) {
     // The text starts after the command word and the one blank that ends it.
     if (!after.empty()) after.remove_prefix(1);
     return parse_echo(after);
   }
   Command c;
-  if (equal_ignoring_case(word, "goto")) {
+  if (sys::equal_ignoring_case(word, "goto")) {
     std::string_view label = first_word(after);
     if (!label.empty() && label.front() == ':') label.remove_prefix(1);
     c.kind = CommandKind::go_to;
@@ -124,7 +125,7 @@ Command parse_simple(std::string_view text) {
     return c;
   }
   std::vector<std::string> args = split_words(after);
-  if (equal_ignoring_case(word, "del") || equal_ignoring_case(word, "erase")) {
+  if (sys::equal_ignoring_case(word, "del") || sys::equal_ignoring_case(word, "erase")) {
     if (args.empty()) return error_command("Required parameter missing");
     if (args.size() > 1) return error_command("Too many parameters");
     if (has_wildcard(args[0])) return error_command("Wildcards are not supported");
@@ -132,7 +133,7 @@ Command parse_simple(std::string_view text) {
     c.text = args[0];
     return c;
   }
-  if (equal_ignoring_case(word, "exit")) {
+  if (sys::equal_ignoring_case(word, "exit")) {
     if (args.size() > 1) return error_command("Too many parameters");
     if (args.size() == 1) {
       if (!is_number(args[0]) || read_level(args[0]) > 255) {
@@ -150,7 +151,7 @@ Command parse_simple(std::string_view text) {
   return c;
 }
 
-bool is_rem(std::string_view text) { return equal_ignoring_case(first_word(text), "rem"); }
+bool is_rem(std::string_view text) { return sys::equal_ignoring_case(first_word(text), "rem"); }
 
 }  // namespace
 
@@ -166,7 +167,7 @@ Command parse_command(std::string_view text) {
   if (!split.error.empty()) return error_command(split.error);
   std::string_view rest = trim_leading_blanks(split.text);
   std::vector<Condition> conditions;
-  while (equal_ignoring_case(first_word(rest), "if")) {
+  while (sys::equal_ignoring_case(first_word(rest), "if")) {
     Condition cond;
     auto guarded = read_condition(rest.substr(2), cond);
     if (!guarded) return error_command(kSyntaxError);

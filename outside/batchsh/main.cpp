@@ -3,12 +3,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "base/sys/ascii_case.h"
+#include "base/sys/retry.h"
 #include "outside/batchsh/interpreter.h"
+#include "outside/batchsh/line_reader.h"
 #include "outside/batchsh/text_case.h"
 
 using namespace tunecut::batchsh;
@@ -37,45 +39,10 @@ void show_prompt() {
   standard_output().write(prompt);
 }
 
-// Reads standard input line by line (LF ends a line, CRs before it are dropped).
-class LineReader {
- public:
-  bool next(std::string& line) {
-    for (;;) {
-      std::size_t end = buffer_.find('\n', start_);
-      if (end != std::string::npos) {
-        line.assign(buffer_, start_, end - start_);
-        start_ = end + 1;
-        while (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-      }
-      buffer_.erase(0, start_);
-      start_ = 0;
-      if (at_end_) {
-        if (buffer_.empty()) return false;
-        line.swap(buffer_);
-        buffer_.clear();
-        while (!line.empty() && line.back() == '\r') line.pop_back();
-        return true;
-      }
-      char chunk[4096];
-      ssize_t n = ::read(0, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-        at_end_ = true;
-      else
-        buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  std::string buffer_;
-  std::size_t start_ = 0;
-  bool at_end_ = false;
-};
-
 int run_standard_input(Interpreter& shell) {
-  LineReader reader;
+  LineReader reader([](char* bytes, std::size_t size) {
+    return tunecut::sys::retry_on_eintr([&] { return ::read(0, bytes, size); });
+  });
   bool typing = ::isatty(0) == 1;
   std::string line;
   for (;;) {
@@ -87,7 +54,7 @@ int run_standard_input(Interpreter& shell) {
   return shell.status();
 }
 
-bool is_command_switch(const char* arg) { return equal_ignoring_case(arg, "/C"); }
+bool is_command_switch(const char* arg) { return tunecut::sys::equal_ignoring_case(arg, "/C"); }
 
 }  // namespace
 

@@ -58,7 +58,7 @@ class Finder {
 };
 
 std::string_view without_program_ending(std::string_view name) {
-  if (ends_with_ignoring_case(name, ".exe") || ends_with_ignoring_case(name, ".com")) {
+  if (sys::ends_with_ignoring_case(name, ".exe") || sys::ends_with_ignoring_case(name, ".com")) {
     return name.substr(0, name.size() - 4);
   }
   return {};
@@ -69,7 +69,7 @@ bool has_ending(std::string_view name) { return name.find('.') != std::string_vi
 // Looks for name in each of dirs in turn: the program first, then the forms that DOS
 // would also run.
 CommandTarget search(Finder& finder, const std::vector<std::string>& dirs, std::string_view name) {
-  if (ends_with_ignoring_case(name, ".bat")) {
+  if (sys::ends_with_ignoring_case(name, ".bat")) {
     for (const auto& dir : dirs) {
       if (auto p = finder.find(dir, name, Wanted::any_file)) return {CommandTarget::batch_file, *p};
     }
@@ -147,7 +147,7 @@ CommandTarget find_command(ShellFileSystem& fs, std::string_view word, std::stri
     return search(finder, {parts.dir}, parts.name);
   }
   std::vector<std::string> dirs = path_directories(path_list);
-  if (ends_with_ignoring_case(word, ".bat")) dirs.insert(dirs.begin(), "");  // current dir first
+  if (sys::ends_with_ignoring_case(word, ".bat")) dirs.insert(dirs.begin(), "");  // current dir first
   return search(finder, dirs, word);
 }
 

@@ -1,8 +1,8 @@
-// Output to an open file descriptor: standard output, standard error, redirection files.
+// Output to an open file descriptor: standard output, standard error, redirection files,
+// written through the one write loop.
 #include <unistd.h>
 
-#include <cerrno>
-
+#include "base/sys/write_all.h"
 #include "outside/batchsh/fd_output_posix.h"
 
 namespace tunecut::batchsh {
@@ -11,17 +11,9 @@ FdOutput::~FdOutput() {
   if (owned_) ::close(fd_);
 }
 
-bool FdOutput::write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+// A write that takes nothing, a full disk and a reader that went away are failures alike;
+// none ends the interpreter with a signal.
+bool FdOutput::write(std::string_view bytes) { return sys::write_all(fd_, bytes).ok(); }
 
 Output& standard_output() {
   static FdOutput out(1, false);

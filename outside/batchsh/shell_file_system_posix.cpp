@@ -1,4 +1,4 @@
-// The host's file system for the interpreter.
+// The host's file system for the interpreter, with interrupted calls made again.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/sys/retry.h"
 #include "outside/batchsh/fd_output_posix.h"
 #include "outside/batchsh/shell_file_system.h"
 
@@ -51,8 +52,7 @@ class PosixShellFileSystem : public ShellFileSystem {
     std::string bytes;
     char buf[8192];
     for (;;) {
-      ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
+      const ssize_t n = sys::retry_on_eintr([&] { return ::read(fd, buf, sizeof buf); });
       if (n < 0) {
         ::close(fd);
         return std::nullopt;
@@ -66,10 +66,7 @@ class PosixShellFileSystem : public ShellFileSystem {
 
   std::unique_ptr<Output> open_output(const std::string& path, OutputMode mode) override {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == OutputMode::append ? O_APPEND : O_TRUNC);
-    int fd;
-    do {
-      fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = sys::retry_on_eintr([&] { return ::open(path.c_str(), flags, 0666); });
     if (fd < 0) return nullptr;
     return std::make_unique<FdOutput>(fd, true);
   }

@@ -1,20 +1,7 @@
-// Case-blind comparison and blank handling for the batch language.
+// Blanks and words of the batch language.
 #include "outside/batchsh/text_case.h"
 
 namespace tunecut::batchsh {
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower_ascii(a[i]) != lower_ascii(b[i])) return false;
-  }
-  return true;
-}
-
-bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() &&
-         equal_ignoring_case(text.substr(text.size() - end.size()), end);
-}
 
 std::string_view trim_leading_blanks(std::string_view text) {
   std::size_t i = 0;

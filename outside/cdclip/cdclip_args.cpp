@@ -1,9 +1,11 @@
-// Reads the extractor's DOS-style command line.
+// Reads the extractor's DOS-style command line; switch names in any ASCII case.
 #include "outside/cdclip/cdclip_args.h"
 
 #include <algorithm>
 #include <cctype>
 #include <vector>
+
+#include "base/sys/ascii_case.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -22,13 +24,6 @@ std::vector<std::string> words_of(std::span<const std::string> arguments) {
     }
   }
   return words;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
 }
 
 // Digits only, leading zeros allowed; nullopt for anything else or a value above `most`.
@@ -73,7 +68,7 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
       continue;
     }
     const std::size_t eq = word.find('=');
-    const std::string name = lower(word.substr(0, eq));
+    const std::string name = sys::to_lower_ascii(word.substr(0, eq));
     const std::string_view value =
         eq == std::string::npos ? std::string_view() : std::string_view(word).substr(eq + 1);
     if (name == "/track" && eq != std::string::npos) {

@@ -1,5 +1,6 @@
 // The cdclip program on generated disc images: exact WAV files, its lines on standard
-// error, refusals that leave no file, Ctrl-C, a full disk and a file size limit.
+// error, refusals that leave no file, Ctrl-C, a full disk, a file size limit and a reader
+// of standard error that went away.
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -136,6 +137,7 @@ pid_t start_cdclip(const TempDir& dir, const std::string& cue, const std::string
     ::dup2(err_fd, 2);
     ::signal(SIGINT, SIG_DFL);
     ::signal(SIGTERM, SIG_DFL);
+    ::signal(SIGPIPE, SIG_DFL);
     ::execl(path.c_str(), path.c_str(), wav.c_str(), "/track=1", "/wav", nullptr);
     ::_exit(127);
   }
@@ -179,6 +181,23 @@ TEST(CdclipProgram, ASignalDuringTheCopyLeavesNoWavAndNoTemporaryFile) {
     EXPECT_TRUE(caught_midway) << "the copy always ended before the signal";
   }
   ::close(null);
+}
+
+// Progress never fails the copy: with nobody left to read standard error the track is
+// copied whole and cdclip ends well, not by SIGPIPE after the copy or in its middle.
+TEST(CdclipProgram, AReaderOfStandardErrorThatWentAwayLeavesTheCopyWhole) {
+  TempDir dir;
+  const auto files = write_disc_image(dir.path(), {{10 * kSectorsPerSecond}, {}, "disc.cue", ""});
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  const pid_t pid = start_cdclip(dir, files.cue.string(), "T.wav", fds[1]);
+  ::close(fds[1]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.cue", "disc.bin", "T.wav"}));
 }
 
 TEST(CdclipProgram, AFullDiskFailsAndLeavesNoFile) {

@@ -1,19 +1,10 @@
-// Reads the FILE lines of a cue sheet.
+// Reads the FILE lines of a cue sheet; keywords and endings in any ASCII case.
 #include "outside/cdclip/cue_sheet.h"
 
-#include <cctype>
+#include "base/sys/ascii_case.h"
 
 namespace tunecut::cdclip {
 namespace {
-
-bool same_letters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 std::string_view skip_blanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -28,7 +19,7 @@ std::vector<std::string> cue_file_names(std::string_view text) {
     const std::size_t end = text.find_first_of("\r\n");
     std::string_view line = skip_blanks(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.size() < 5 || !same_letters(line.substr(0, 4), "FILE") ||
+    if (line.size() < 5 || !sys::equal_ignoring_case(line.substr(0, 4), "FILE") ||
         (line[4] != ' ' && line[4] != '\t'))
       continue;
     line = skip_blanks(line.substr(5));
@@ -52,11 +43,11 @@ std::vector<std::string> cue_file_names(std::string_view text) {
 }
 
 bool has_cue_ending(std::string_view path) {
-  return path.size() > 4 && same_letters(path.substr(path.size() - 4), ".cue");
+  return path.size() > 4 && sys::ends_with_ignoring_case(path, ".cue");
 }
 
 bool has_toc_ending(std::string_view path) {
-  return path.size() > 4 && same_letters(path.substr(path.size() - 4), ".toc");
+  return path.size() > 4 && sys::ends_with_ignoring_case(path, ".toc");
 }
 
 std::string toc_with_folder(std::string_view text, const std::string& folder) {
@@ -69,8 +60,8 @@ std::string toc_with_folder(std::string_view text, const std::string& folder) {
     const std::size_t word_end = std::min(body.find_first_of(" \t"), body.size());
     const std::string_view word = body.substr(0, word_end);
     const std::size_t quote = line.find('"');
-    if ((same_letters(word, "FILE") || same_letters(word, "AUDIOFILE") ||
-         same_letters(word, "DATAFILE")) &&
+    if ((sys::equal_ignoring_case(word, "FILE") || sys::equal_ignoring_case(word, "AUDIOFILE") ||
+         sys::equal_ignoring_case(word, "DATAFILE")) &&
         quote != std::string_view::npos && quote + 1 < line.size() && line[quote + 1] != '/') {
       out.append(line.substr(0, quote + 1)).append(folder).append("/");
       out.append(line.substr(quote + 1));

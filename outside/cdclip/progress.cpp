@@ -1,4 +1,4 @@
-// Formats cdclip's progress line and its final line.
+// Formats cdclip's progress line and its final line, and says when the line is redrawn.
 #include "outside/cdclip/progress.h"
 
 #include <algorithm>
@@ -11,6 +11,11 @@ namespace tunecut::cdclip {
 double speed_multiple(std::int64_t sectors, double elapsed_seconds) {
   if (elapsed_seconds <= 0) return 0;
   return static_cast<double>(sectors) / kSectorsPerSecond / elapsed_seconds;
+}
+
+bool redraw_due(std::chrono::steady_clock::duration since_last_draw, std::int64_t done_sectors,
+                std::int64_t total_sectors) {
+  return since_last_draw >= std::chrono::milliseconds(100) || done_sectors >= total_sectors;
 }
 
 std::string progress_line(const ProgressState& state, int bar_width) {

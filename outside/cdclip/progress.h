@@ -2,6 +2,7 @@
 // reading speed as a multiple of real time) and one final line with the track's CRC-32.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,11 @@ struct ProgressState {
 
 // Audio seconds read per second of reading; 0 before any time has passed.
 double speed_multiple(std::int64_t sectors, double elapsed_seconds);
+
+// Whether the moving line is drawn again: at most ten times a second, and always when the
+// last sector is in, so that the line ends at 100%.
+bool redraw_due(std::chrono::steady_clock::duration since_last_draw, std::int64_t done_sectors,
+                std::int64_t total_sectors);
 
 // 'Track 05 [##########----------]  50%   12.3x', the bar `bar_width` characters wide.
 std::string progress_line(const ProgressState& state, int bar_width);

@@ -1,23 +1,19 @@
 // cdclip's progress on standard error, redrawn in place on a terminal at most ten times a
-// second.
+// second, through the one write loop.
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 
+#include "base/sys/write_all.h"
 #include "outside/cdclip/progress.h"
 
 namespace tunecut::cdclip {
 namespace {
 
-void write_all(const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, text.data() + at, text.size() - at);
-    if (n <= 0) return;  // progress is not worth failing the copy for
-    at += static_cast<std::size_t>(n);
-  }
-}
+// Progress is not worth failing the copy for: a refused write, a reader of standard
+// error that went away included, is ignored and the copy goes on.
+void write_all(const std::string& text) { sys::write_all(STDERR_FILENO, text); }
 
 class StderrProgress final : public Progress {
  public:
@@ -33,8 +29,7 @@ class StderrProgress final : public Progress {
     state_.done_sectors = done_sectors;
     if (!is_terminal_) return;
     const auto now = Clock::now();
-    if (now - last_draw_ < std::chrono::milliseconds(100) && done_sectors < state_.total_sectors)
-      return;
+    if (!redraw_due(now - last_draw_, done_sectors, state_.total_sectors)) return;
     last_draw_ = now;
     draw();
   }

@@ -1,4 +1,4 @@
-// The progress line and the final line, character for character.
+// The progress line and the final line, character for character, and when the line is redrawn.
 #include "outside/cdclip/progress.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,21 @@ TEST(ProgressLine, ShowsTrackBarPercentAndSpeed) {
 TEST(FinalLine, NamesFileLengthAndCrc) {
   EXPECT_EQ(final_line({5, "TRACK005.wav", 4537, 0x1A2B3C4Du, 2}),
             "Track 05: TRACK005.wav, 4537 sectors (1:00.49), CRC32 1A2B3C4D, 30.2x");
+}
+
+TEST(RedrawDue, TenTimesASecondAndAlwaysAtTheEnd) {
+  using std::chrono::milliseconds;
+  const struct {
+    milliseconds since_last_draw;
+    std::int64_t done;
+    bool due;
+  } cases[] = {
+      {milliseconds(0), 10, false},  {milliseconds(99), 10, false}, {milliseconds(100), 10, true},
+      {milliseconds(5000), 0, true}, {milliseconds(0), 75, true},   {milliseconds(1), 80, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(redraw_due(c.since_last_draw, c.done, 75), c.due)
+        << c.since_last_draw.count() << " ms, " << c.done << " sectors";
 }
 
 }  // namespace

@@ -1,31 +1,26 @@
-// The track's WAV file on a POSIX file system: mkstemp beside the final name, write,
-// fsync, a size check, rename, and an fsync of the folder.
+// The track's WAV file on a POSIX file system: mkstemp beside the final name, the one
+// write loop, fsync, a size check, rename, and an fsync of the folder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <vector>
 
+#include "base/sys/write_all.h"
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/track_file.h"
+#include "outside/cdclip/track_file_name.h"
 
 namespace tunecut::cdclip {
 namespace {
 
-std::string folder_of(const std::string& name) {
-  const auto parent = std::filesystem::path(name).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
-}
-
 class PosixTrackFile final : public TrackFile {
  public:
   explicit PosixTrackFile(std::string final_name) : final_name_(std::move(final_name)) {
-    const auto path = std::filesystem::path(final_name_);
-    if (path.filename().empty()) fail("'" + final_name_ + "' names no file");
-    temp_name_ = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    temp_name_ = temporary_name_pattern(final_name_);
+    if (temp_name_.empty()) fail("'" + final_name_ + "' names no file");
     std::vector<char> pattern(temp_name_.begin(), temp_name_.end());
     pattern.push_back('\0');
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -40,12 +35,9 @@ class PosixTrackFile final : public TrackFile {
   ~PosixTrackFile() override { discard(); }
 
   void write(std::span<const std::uint8_t> bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) fail_errno("cannot write " + final_name_);
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
+    const sys::WriteResult result = sys::write_all(
+        fd_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!result.ok()) fail("cannot write " + final_name_ + ": " + std::strerror(result.error));
   }
 
   void finish(std::uint64_t expected_bytes) override {
