@@ -6,7 +6,7 @@
 #include <chrono>
 #include <regex>
 
-#include "driver/messages.h"
+#include "driver/expected_output.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/vterm_screen.h"
@@ -42,8 +42,14 @@ TEST_F(ToolOnTerminal, HelpOnAClearedScreenAndTheTerminalLeftAsFound) {
   screen.feed("old text\r\n$ tunecut");  // what the user's terminal showed before
   screen.start(tunecut({}, script("true.sh", "exit 0\n")));
   ASSERT_EQ(screen.wait_for_exit(), 0);
-  EXPECT_EQ(screen.row(1), missing_command_line);
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(screen.row(2 + i), help_lines[i]) << "row " << 2 + i;
+  // The lines the tool writes on a pipe, one row each from the top.
+  std::string_view help = testing::help_output;
+  int row = 1;
+  for (std::size_t end; (end = help.find("\r\n")) != std::string_view::npos; ++row) {
+    EXPECT_EQ(screen.row(row), help.substr(0, end)) << "row " << row;
+    help.remove_prefix(end + 2);
+  }
+  EXPECT_EQ(row, 14);
   for (int r = 14; r <= 25; ++r) EXPECT_EQ(screen.row(r), "") << "row " << r;
   EXPECT_TRUE(screen.cursor_visible());
   EXPECT_EQ(screen.scroll_region(), (ScrollRegion{1, 25}));
