@@ -2,6 +2,8 @@
 // cleared screen, the error reports, the key prompt, Ctrl-C during a track, and the
 // terminal left as it was found.
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <regex>
@@ -19,6 +21,15 @@ using testing::ScrollRegion;
 using testing::TempDir;
 using testing::TerminalProgram;
 using testing::VtermScreen;
+
+// Whether the terminal is set for a key wait, as the program put it.
+bool reads_single_keys(VtermScreen& screen) {
+  const int fd = screen.open_program_side();
+  struct termios t {};
+  const bool got = ::tcgetattr(fd, &t) == 0;
+  ::close(fd);
+  return got && (t.c_lflag & ICANON) == 0;
+}
 
 class ToolOnTerminal : public ::testing::Test {
  protected:
@@ -72,8 +83,8 @@ TEST_F(ToolOnTerminal, UntrappedErrorWaitsForOneKey) {
       << screen.row(5) << screen.row(6);
   EXPECT_EQ(screen.row(7), "");
   EXPECT_EQ(screen.row(8), "Hit any key to return to system");
-  // It waits: nothing ends until a key comes.
-  EXPECT_EQ(screen.wait_for_exit(std::chrono::milliseconds(300)), -1);
+  // It waits for a key: the terminal hands over each byte as it comes, not whole lines.
+  ASSERT_TRUE(screen.wait_until([&](const VtermScreen&) { return reads_single_keys(screen); }));
   screen.type("x");
   EXPECT_EQ(screen.wait_for_exit(), 0);
   EXPECT_TRUE(screen.cursor_visible());
