@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTracks = 10;
+constexpr int tracks = 10;
 
 struct Image {
   fs::path folder;
@@ -38,7 +38,7 @@ struct Image {
   Image() {
     char pattern[] = "/tmp/cdclip-bench-XXXXXX";
     folder = ::mkdtemp(pattern);
-    layout.track_sectors = tunecut::cdclip::track_lengths(kTracks, 60.0);
+    layout.track_sectors = tunecut::cdclip::track_lengths(tracks, 60.0);
     files = tunecut::cdclip::write_disc_image(folder, layout);
   }
   ~Image() { fs::remove_all(folder); }
@@ -96,7 +96,7 @@ long run(const std::vector<std::string>& argv, const std::vector<std::string>& e
 }
 
 void remove_outputs() {
-  for (int k = 1; k <= kTracks; ++k) fs::remove(image().out(k));
+  for (int k = 1; k <= tracks; ++k) fs::remove(image().out(k));
 }
 
 // Rips every track with `command(k)` per iteration, the outputs removed between iterations.
@@ -108,7 +108,7 @@ void rip_disc(benchmark::State& state, const std::string& name, Rip rip) {
   long peak = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (int k = 1; k <= kTracks; ++k) {
+    for (int k = 1; k <= tracks; ++k) {
       const long rss = rip(k);
       if (rss < 0) {
         state.SkipWithError((name + " failed").c_str());
@@ -193,7 +193,7 @@ void BM_Tunecut(benchmark::State& state) {
     fs::create_directory(folder);
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
-    const long rss = run({bin + "/tunecut", "4", "1-" + std::to_string(kTracks)},
+    const long rss = run({bin + "/tunecut", "4", "1-" + std::to_string(tracks)},
                          {"CDCLIP_DEVICE=" + image().files.cue.string(),
                           "PATH=" + bin + ":/usr/bin:/bin", "COMSPEC=" + bin + "/batchsh"},
                          folder);
@@ -202,7 +202,7 @@ void BM_Tunecut(benchmark::State& state) {
     // tunecut always ends with 0: the log and the files tell whether every track came.
     std::ifstream log(folder / "tunecut.log");
     const std::string logged((std::istreambuf_iterator<char>(log)), {});
-    const bool all_there = fs::exists(folder / ("TRACK0" + std::to_string(kTracks) + ".wav"));
+    const bool all_there = fs::exists(folder / ("TRACK0" + std::to_string(tracks) + ".wav"));
     fs::remove_all(folder);
     state.ResumeTiming();
     if (rss < 0 || !all_there || logged.find("Error") != std::string::npos) {
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
   const auto renamed = seconds_per_rip.find("copy+fsync+rename");
   std::printf("\nWhole disc (%d tracks, 10 minutes), time relative to the plain copy with fsync,"
               " without, and with fsync, rename and folder fsync:\n",
-              kTracks);
+              tracks);
   for (const auto& [name, seconds] : seconds_per_rip) {
     std::printf("  %-16s %8.1f ms", name.c_str(), seconds * 1000);
     if (base != seconds_per_rip.end()) std::printf("  %5.2fx", seconds / base->second);

@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTracks = 99;
+constexpr int tracks = 99;
 
 fs::path bin_dir() {
   const char* dir = ::getenv("TUNECUT_BIN_DIR");
@@ -117,7 +117,7 @@ void measure(benchmark::State& state, const std::string& name, Run one_run) {
   }
   if (state.iterations() > 0) seconds_per_run[name] = total / state.iterations();
   state.counters["per_track"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * kTracks, benchmark::Counter::kIsRate |
+      static_cast<double>(state.iterations()) * tracks, benchmark::Counter::kIsRate |
                                                              benchmark::Counter::kInvert);
 }
 
@@ -131,14 +131,14 @@ std::string track_text(int track) {
 void BM_Tunecut(benchmark::State& state) {
   const std::string tunecut = (bin_dir() / "tunecut").string();
   measure(state, "tunecut 4 1-99", [&] {
-    return run({tunecut, "4", "1-" + std::to_string(kTracks)}, {setup().path_env}).ok;
+    return run({tunecut, "4", "1-" + std::to_string(tracks)}, {setup().path_env}).ok;
   });
 }
 
 // The same 99 extractor commands from one shell, nothing else.
 void BM_ShellLoop(benchmark::State& state) {
   std::string loop = "for i in";
-  for (int t = 1; t <= kTracks; ++t) loop += " " + track_text(t);
+  for (int t = 1; t <= tracks; ++t) loop += " " + track_text(t);
   loop += "; do cdclip TRACK$i.wav /track=$i /wav /speed=4; done";
   measure(state, "sh loop", [&] { return run({"/bin/sh", "-c", loop}, {setup().path_env}).ok; });
 }
@@ -159,7 +159,7 @@ void BM_ShellLoopThroughBatchsh(benchmark::State& state) {
   }
   fs::copy_file(kept, script, fs::copy_options::overwrite_existing);
   std::string loop = "for i in";
-  for (int t = 1; t <= kTracks; ++t) loop += " " + track_text(t);
+  for (int t = 1; t <= tracks; ++t) loop += " " + track_text(t);
   // batchsh joins the words after /C into one line, as tunecut's command reads.
   loop += "; do '" + (bin_dir() / "batchsh").string() + "' /C '$$$TMP$$.bat' TRACK$i.wav $i 4; done";
   measure(state, "sh loop via batchsh",
@@ -181,7 +181,7 @@ long tunecut_own_peak_kb() {
   }
   fs::permissions(wrapper, fs::perms::owner_all);
   fs::remove(record);
-  const Outcome r = run({(bin_dir() / "tunecut").string(), "4", "1-" + std::to_string(kTracks)},
+  const Outcome r = run({(bin_dir() / "tunecut").string(), "4", "1-" + std::to_string(tracks)},
                         {setup().path_env, "COMSPEC=" + wrapper.string()});
   std::ifstream in(record);
   std::string label;
@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
   const auto via = seconds_per_run.find("sh loop via batchsh");
   if (tool != seconds_per_run.end() && loop != seconds_per_run.end()) {
     std::printf("\n%d tracks: tunecut %.1f ms, shell loop %.1f ms: %.2fx (goal at most 1.50x)\n",
-                kTracks, tool->second * 1000, loop->second * 1000, tool->second / loop->second);
+                tracks, tool->second * 1000, loop->second * 1000, tool->second / loop->second);
     if (via != seconds_per_run.end())
       std::printf("  shell loop through batchsh and the track script %.1f ms: tunecut %.2fx of it\n",
                   via->second * 1000, tool->second / via->second);

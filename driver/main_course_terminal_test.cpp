@@ -2,11 +2,13 @@
 // cleared screen, the error reports, the key prompt, Ctrl-C during a track, and the
 // terminal left as it was found.
 #include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <regex>
 
-#include "driver/messages.h"
+#include "driver/expected_output.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/vterm_screen.h"
@@ -19,6 +21,15 @@ using testing::ScrollRegion;
 using testing::TempDir;
 using testing::TerminalProgram;
 using testing::VtermScreen;
+
+// Whether the terminal is set for a key wait, as the program put it.
+bool reads_single_keys(VtermScreen& screen) {
+  const int fd = screen.open_program_side();
+  struct termios t {};
+  const bool got = ::tcgetattr(fd, &t) == 0;
+  ::close(fd);
+  return got && (t.c_lflag & ICANON) == 0;
+}
 
 class ToolOnTerminal : public ::testing::Test {
  protected:
@@ -42,8 +53,14 @@ TEST_F(ToolOnTerminal, HelpOnAClearedScreenAndTheTerminalLeftAsFound) {
   screen.feed("old text\r\n$ tunecut");  // what the user's terminal showed before
   screen.start(tunecut({}, script("true.sh", "exit 0\n")));
   ASSERT_EQ(screen.wait_for_exit(), 0);
-  EXPECT_EQ(screen.row(1), missing_command_line);
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(screen.row(2 + i), help_lines[i]) << "row " << 2 + i;
+  // The lines the tool writes on a pipe, one row each from the top.
+  std::string_view help = testing::help_output;
+  int row = 1;
+  for (std::size_t end; (end = help.find("\r\n")) != std::string_view::npos; ++row) {
+    EXPECT_EQ(screen.row(row), help.substr(0, end)) << "row " << row;
+    help.remove_prefix(end + 2);
+  }
+  EXPECT_EQ(row, 14);
   for (int r = 14; r <= 25; ++r) EXPECT_EQ(screen.row(r), "") << "row " << r;
   EXPECT_TRUE(screen.cursor_visible());
   EXPECT_EQ(screen.scroll_region(), (ScrollRegion{1, 25}));
@@ -66,8 +83,8 @@ TEST_F(ToolOnTerminal, UntrappedErrorWaitsForOneKey) {
       << screen.row(5) << screen.row(6);
   EXPECT_EQ(screen.row(7), "");
   EXPECT_EQ(screen.row(8), "Hit any key to return to system");
-  // It waits: nothing ends until a key comes.
-  EXPECT_EQ(screen.wait_for_exit(std::chrono::milliseconds(300)), -1);
+  // It waits for a key: the terminal hands over each byte as it comes, not whole lines.
+  ASSERT_TRUE(screen.wait_until([&](const VtermScreen&) { return reads_single_keys(screen); }));
   screen.type("x");
   EXPECT_EQ(screen.wait_for_exit(), 0);
   EXPECT_TRUE(screen.cursor_visible());

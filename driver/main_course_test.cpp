@@ -7,7 +7,6 @@
 #include <regex>
 #include <sstream>
 
-#include "driver/messages.h"
 #include "driver/expected_output.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
@@ -20,6 +19,7 @@ using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::TempDir;
 using testing::error_report;
+using testing::help_output;
 using testing::untrapped_illegal_function_call;
 
 constexpr const char* cleanup = "[/C][if exist $$$TMP$$.BAT DEL $$$TMP$$.BAT]";
@@ -34,12 +34,6 @@ constexpr const char* recorder_script =
     "exit 0\n";
 
 const fs::perms executable = fs::perms::owner_all;
-
-std::string help_output() {
-  std::string out = std::string(missing_command_line) + "\r\n";
-  for (std::string_view line : help_lines) out += std::string(line) + "\r\n";
-  return out;
-}
 
 class Tool : public ::testing::Test {
  protected:
@@ -77,7 +71,7 @@ TEST_F(Tool, EmptyTailShowsHelpAndRunsOnlyTheCleanup) {
     fs::remove(recorder_.string() + ".log");
     ProgramResult r = tunecut(args);
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, help_output());
+    EXPECT_EQ(r.out, help_output);
     EXPECT_EQ(commands(), std::vector<std::string>{cleanup});
     EXPECT_TRUE(testing::names_in(work()).empty());
   }
@@ -159,7 +153,7 @@ TEST_F(Tool, MissingInterpreterGivesTheErrorReportThenTheUntrappedReport) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"4", "1"}, {}}) {
     ProgramResult r = tunecut(args, {{"COMSPEC", (dir_ / "no-such-interpreter").string()}});
     EXPECT_EQ(r.exit_code, 0);
-    const std::string before = args.empty() ? help_output() : "";
+    const std::string before = args.empty() ? std::string(help_output) : "";
     ASSERT_EQ(r.out.substr(0, before.size() + error_report(5).size()), before + error_report(5));
     EXPECT_TRUE(std::regex_match(r.out.substr(before.size() + error_report(5).size()),
                                  untrapped_illegal_function_call()))
@@ -173,7 +167,7 @@ TEST_F(Tool, NoCoprocessorNoticeAtStartAndAfterEveryCommand) {
                        "no coprocessor\r\n");
   for (const char* quiet : {"", "   "}) {
     r = tunecut({}, {{"NO87", quiet}});
-    EXPECT_EQ(r.out, help_output()) << "NO87=[" << quiet << "]";
+    EXPECT_EQ(r.out, help_output) << "NO87=[" << quiet << "]";
   }
 }
 

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (a.wav_name.empty() || a.wav_name.front() == '/') std::abort();
   if (a.wav_name.find_first_of(" \t\r\n") != std::string::npos) std::abort();
   if (a.track < 1 || a.track > 99) std::abort();
-  if (a.speed && (*a.speed < 1 || *a.speed > tunecut::cdclip::kMaxSpeed)) std::abort();
+  if (a.speed && (*a.speed < 1 || *a.speed > tunecut::cdclip::max_speed)) std::abort();
 
   std::vector<std::string> plain = {a.wav_name, "/track=" + std::to_string(a.track), "/wav"};
   if (a.speed) plain.push_back("/speed=" + std::to_string(*a.speed));

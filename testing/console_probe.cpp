@@ -4,6 +4,9 @@
 //   c       clear_screen    k       wait_for_key     s:MS       pause MS milliseconds
 //   x:CMD   run "/bin/sh -c CMD" between hand_over_machine and take_machine_back
 //   m       print_line of the terminal modes of standard input ("icanon echo isig", "-" if off)
+//   w:PATH  wait until the file PATH exists (a test's go-ahead); exit code 3 after a minute
+//   e:PATH  print_text "+" when the file PATH exists, "-" when not
+//   r       read one line from standard input and print_text it in brackets, without its end
 // TEXT may hold \xHH for any byte and \\ for a backslash. The console's end step runs last.
 #include <sys/wait.h>
 #include <termios.h>
@@ -47,6 +50,28 @@ void run_shell(const std::string& command) {
   }
   int status;
   if (pid > 0) tunecut::sys::retry_on_eintr([&] { return waitpid(pid, &status, 0); });
+}
+
+bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+bool wait_for_file(const std::string& path) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!file_exists(path)) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+std::string read_line() {
+  std::string line;
+  char c;
+  for (;;) {
+    const ssize_t n = ::read(0, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') return line;
+    line += c;
+  }
 }
 
 std::string modes() {
@@ -93,6 +118,15 @@ int main(int argc, char** argv) {
         break;
       case 'm':
         print_line(modes());
+        break;
+      case 'w':
+        if (!wait_for_file(value)) return 3;
+        break;
+      case 'r':
+        print_text("[" + read_line() + "]");
+        break;
+      case 'e':
+        print_text(file_exists(value) ? "+" : "-");
         break;
       default:
         return 2;

@@ -14,7 +14,7 @@ using tunecut::testing::ProgramResult;
 using tunecut::testing::ProgramRun;
 using tunecut::testing::TempDir;
 
-const std::string kTrackScript =
+const std::string track_script =
     "@echo off\r\n"
     "Echo Reading Track %2 >>tunecut.log\r\n"
     "cdclip.exe %1 /track=%2 /wav /speed=%3 %4 %5 %6 %7 %8 %9\r\n"
@@ -23,9 +23,9 @@ const std::string kTrackScript =
     ":error\r\n"
     "echo Error on command CDCLIP %1 /track=%2 /wav /speed=%3 %4 %5 %6 %7 %8 %9 >>tunecut.log\r\n"
     ":end\r\n";
-const std::string kTrackCommand = "$$$TMP$$.bat TRACK005.wav 005 4";
-const std::string kCleanup = "if exist $$$TMP$$.BAT DEL $$$TMP$$.BAT";
-constexpr fs::perms kProgram = fs::perms::owner_all;
+const std::string track_command = "$$$TMP$$.bat TRACK005.wav 005 4";
+const std::string cleanup = "if exist $$$TMP$$.BAT DEL $$$TMP$$.BAT";
+constexpr fs::perms program_perms = fs::perms::owner_all;
 
 // A work folder (the current directory) and a bin folder on PATH with a stand-in cdclip
 // that writes one line per argument to args.txt and ends as its body says.
@@ -39,7 +39,7 @@ class BatchshProgramTest : public ::testing::Test {
   void stand_in_cdclip(const std::string& end) {
     tmp_.write("bin/cdclip",
                "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > args.txt\n" + end + "\n",
-               kProgram);
+               program_perms);
   }
 
   ProgramResult batchsh(std::vector<std::string> args, std::string stdin_bytes = "") {
@@ -60,9 +60,9 @@ class BatchshProgramTest : public ::testing::Test {
 };
 
 TEST_F(BatchshProgramTest, TrackScriptLogsTheTrackAndGivesTheExtractorFourArguments) {
-  tmp_.write("work/$$$tmp$$.bat", kTrackScript);
+  tmp_.write("work/$$$tmp$$.bat", track_script);
   stand_in_cdclip("exit 0");
-  ProgramResult r = line(kTrackCommand);
+  ProgramResult r = line(track_command);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
@@ -72,10 +72,10 @@ TEST_F(BatchshProgramTest, TrackScriptLogsTheTrackAndGivesTheExtractorFourArgume
 }
 
 TEST_F(BatchshProgramTest, FailedExtractionAddsTheErrorLine) {
-  tmp_.write("work/$$$TMP$$.BAT", kTrackScript);
+  tmp_.write("work/$$$TMP$$.BAT", track_script);
   tmp_.write("work/tunecut.log", "earlier run\r\n");
   stand_in_cdclip("exit 1");
-  ProgramResult r = line(kTrackCommand);
+  ProgramResult r = line(track_command);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(work("tunecut.log"),
             "earlier run\r\n"
@@ -84,10 +84,10 @@ TEST_F(BatchshProgramTest, FailedExtractionAddsTheErrorLine) {
 }
 
 TEST_F(BatchshProgramTest, ExtractorInTheWorkFolderIsNotRun) {
-  tmp_.write("work/$$$tmp$$.bat", kTrackScript);
-  tmp_.write("work/cdclip", "#!/bin/sh\necho planted > planted.txt\n", kProgram);
-  tmp_.write("work/cdclip.exe", "#!/bin/sh\necho planted > planted.txt\n", kProgram);
-  ProgramResult r = line(kTrackCommand);
+  tmp_.write("work/$$$tmp$$.bat", track_script);
+  tmp_.write("work/cdclip", "#!/bin/sh\necho planted > planted.txt\n", program_perms);
+  tmp_.write("work/cdclip.exe", "#!/bin/sh\necho planted > planted.txt\n", program_perms);
+  ProgramResult r = line(track_command);
   EXPECT_FALSE(in_work("planted.txt"));
   EXPECT_EQ(r.err, "Bad command or file name\r\n");
   EXPECT_EQ(r.exit_code, 127);
@@ -98,19 +98,19 @@ TEST_F(BatchshProgramTest, ExtractorInTheWorkFolderIsNotRun) {
 
 TEST_F(BatchshProgramTest, CleanupDeletesTheScriptWhateverTheCaseAndIsQuietWhenAbsent) {
   for (const char* name : {"$$$TMP$$.BAT", "$$$tmp$$.bat", "$$$Tmp$$.Bat"}) {
-    tmp_.write(std::string("work/") + name, kTrackScript);
-    ProgramResult r = line(kCleanup);
+    tmp_.write(std::string("work/") + name, track_script);
+    ProgramResult r = line(cleanup);
     EXPECT_FALSE(in_work(name)) << "name=" << name;
     EXPECT_EQ(r.exit_code, 0) << "name=" << name;
     EXPECT_EQ(r.out + r.err, "") << "name=" << name;
   }
-  ProgramResult r = line(kCleanup);
+  ProgramResult r = line(cleanup);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out + r.err, "");
   // A link at the script's name goes, and what it points to stays.
   tmp_.write("target.txt", "keep");
   fs::create_symlink(tmp_ / "target.txt", tmp_ / "work/$$$tmp$$.bat");
-  line(kCleanup);
+  line(cleanup);
   EXPECT_FALSE(fs::is_symlink(tmp_ / "work/$$$tmp$$.bat"));
   EXPECT_EQ(tmp_.read("target.txt"), "keep");
 }
@@ -118,9 +118,9 @@ TEST_F(BatchshProgramTest, CleanupDeletesTheScriptWhateverTheCaseAndIsQuietWhenA
 TEST_F(BatchshProgramTest, UserStopsTheExtractorWithCtrlC) {
   // The extractor dies from SIGINT: the stopped track is logged as failed (a copy that
   // was stopped is no copy), and batchsh itself ends by SIGINT, so its caller sees the stop.
-  tmp_.write("work/$$$tmp$$.bat", kTrackScript);
+  tmp_.write("work/$$$tmp$$.bat", track_script);
   stand_in_cdclip("kill -INT $$");
-  ProgramResult r = line(kTrackCommand);
+  ProgramResult r = line(track_command);
   EXPECT_EQ(r.term_signal, SIGINT);
   EXPECT_EQ(work("tunecut.log"),
             "Reading Track 005\r\n"
@@ -128,12 +128,12 @@ TEST_F(BatchshProgramTest, UserStopsTheExtractorWithCtrlC) {
 }
 
 TEST_F(BatchshProgramTest, ProgramOnTheCommandLineGivesItsStatusOutputAndSignal) {
-  tmp_.write("bin/prog", "#!/bin/sh\necho \"out $*\"\necho err >&2\nexit ${1:-0}\n", kProgram);
+  tmp_.write("bin/prog", "#!/bin/sh\necho \"out $*\"\necho err >&2\nexit ${1:-0}\n", program_perms);
   ProgramResult r = line("PROG.EXE 7 x >>out.txt");
   EXPECT_EQ(r.exit_code, 7);
   EXPECT_EQ(r.err, "err\n");
   EXPECT_EQ(work("out.txt"), "out 7 x\n");
-  tmp_.write("bin/stopped", "#!/bin/sh\nkill -INT $$\n", kProgram);
+  tmp_.write("bin/stopped", "#!/bin/sh\nkill -INT $$\n", program_perms);
   EXPECT_EQ(line("stopped").term_signal, SIGINT);
 }
 
@@ -165,7 +165,7 @@ TEST_F(BatchshProgramTest, CommandSwitchAndArguments) {
 }
 
 TEST_F(BatchshProgramTest, LinesFromStandardInputUntilExit) {
-  tmp_.write("bin/fail", "#!/bin/sh\nexit 2\n", kProgram);
+  tmp_.write("bin/fail", "#!/bin/sh\nexit 2\n", program_perms);
   ProgramResult r = batchsh({},
                             "echo one\r\n"
                             "fail\n"

@@ -9,8 +9,8 @@
 namespace tunecut::batchsh {
 namespace {
 
-constexpr std::string_view kSyntaxError = "Syntax error";
-constexpr int kLevelCap = 1000;  // no status reaches it; larger levels read as this
+constexpr std::string_view syntax_error = "Syntax error";
+constexpr int level_cap = 1000;  // no status reaches it; larger levels read as this
 
 Command error_command(std::string_view message) {
   Command c;
@@ -45,7 +45,7 @@ int read_level(std::string_view digits) {
   int value = 0;
   for (char c : digits) {
     value = value * 10 + (c - '0');
-    if (value >= kLevelCap) return kLevelCap;
+    if (value >= level_cap) return level_cap;
   }
   return value;
 }
@@ -170,7 +170,7 @@ Command parse_command(std::string_view text) {
   while (sys::equal_ignoring_case(first_word(rest), "if")) {
     Condition cond;
     auto guarded = read_condition(rest.substr(2), cond);
-    if (!guarded) return error_command(kSyntaxError);
+    if (!guarded) return error_command(syntax_error);
     if (cond.kind == ConditionKind::exist && has_wildcard(cond.name)) {
       return error_command("Wildcards are not supported");
     }

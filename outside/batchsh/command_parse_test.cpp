@@ -72,7 +72,7 @@ std::string describe(const Command& c) {
   return s;
 }
 
-const std::vector<std::string> kTrackArgs = {"$$$TMP$$.bat", "TRACK005.wav", "005", "4"};
+const std::vector<std::string> track_args = {"$$$TMP$$.bat", "TRACK005.wav", "005", "4"};
 
 TEST(ReadLine, TrackScriptLines) {
   struct Case {
@@ -97,7 +97,7 @@ TEST(ReadLine, TrackScriptLines) {
       {":end", false, "label [end]"},
   };
   for (const auto& c : cases) {
-    BatchLine line = read_line(c.raw, &kTrackArgs);
+    BatchLine line = read_line(c.raw, &track_args);
     EXPECT_EQ(line.quiet, c.quiet) << "raw=" << c.raw;
     EXPECT_EQ(describe(line.command), c.command) << "raw=" << c.raw;
   }
@@ -123,7 +123,7 @@ TEST(ReadLine, PrefixLabelsAndSubstitution) {
       {"   ", false, "", "nothing"},
   };
   for (const auto& c : cases) {
-    BatchLine line = read_line(c.raw, &kTrackArgs);
+    BatchLine line = read_line(c.raw, &track_args);
     EXPECT_EQ(line.quiet, c.quiet) << "raw=" << c.raw;
     EXPECT_EQ(line.shown, c.shown) << "raw=" << c.raw;
     EXPECT_EQ(describe(line.command), c.command) << "raw=" << c.raw;

@@ -9,12 +9,12 @@
 namespace tunecut::batchsh {
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::size_t kBatchArguments = 10;  // %0 to %9
+constexpr std::string_view line_end = "\r\n";
+constexpr std::size_t batch_arguments = 10;  // %0 to %9
 
 std::string line_of(std::string_view text) {
   std::string line(text);
-  line += kLineEnd;
+  line += line_end;
   return line;
 }
 
@@ -63,7 +63,7 @@ std::unique_ptr<Output> Interpreter::open_redirection(const Redirection& r) {
   // A file whose name differs only in case is the same file, as on DOS.
   std::string path = find_entry(files_, r.name, Wanted::any_file).value_or(r.name);
   auto output = files_.open_output(path, r.mode);
-  if (!output) report("File creation error", kStatusFailed);
+  if (!output) report("File creation error", status_failed);
   return output;
 }
 
@@ -92,7 +92,7 @@ void Interpreter::execute(const Command& command, Batch* batch) {
       if (batch == nullptr) return;  // outside a batch file there is nowhere to go
       auto at = find_label(batch->lines, command.text);
       if (!at) {
-        report("Label not found", kStatusFailed);
+        report("Label not found", status_failed);
         batch->ended = true;
         return;
       }
@@ -111,7 +111,7 @@ void Interpreter::execute(const Command& command, Batch* batch) {
       run_word(command, batch);
       return;
     case CommandKind::error:
-      report(command.text, kStatusFailed);
+      report(command.text, status_failed);
       return;
   }
 }
@@ -123,18 +123,18 @@ void Interpreter::do_echo(const Command& command, std::string_view text) {
     if (!file) return;
   }
   Output& target = file ? *file : out_;
-  if (!target.write(line_of(text)) && file) report("Write failure", kStatusFailed);
+  if (!target.write(line_of(text)) && file) report("Write failure", status_failed);
 }
 
 void Interpreter::do_del(const std::string& name) {
   std::vector<std::string> paths = find_all_entries(files_, name);
   if (paths.empty()) {
-    report("File not found", kStatusFailed);
+    report("File not found", status_failed);
     return;
   }
   // DOS names one file where the host may hold several that differ only in case: all go.
   for (const auto& path : paths) {
-    if (!files_.remove_file(path)) report("Access denied", kStatusFailed);
+    if (!files_.remove_file(path)) report("Access denied", status_failed);
   }
 }
 
@@ -142,7 +142,7 @@ void Interpreter::run_word(const Command& command, Batch* batch) {
   const std::string& word = command.words.front();
   CommandTarget target = find_command(files_, word, path_list_);
   if (target.kind == CommandTarget::none) {
-    report("Bad command or file name", kStatusNotFound);
+    report("Bad command or file name", status_not_found);
     return;
   }
   if (target.kind == CommandTarget::batch_file) {
@@ -157,7 +157,7 @@ void Interpreter::run_word(const Command& command, Batch* batch) {
   Finish finish = (last_line_ && batch == nullptr) ? Finish::last_command : Finish::wait;
   ProgramOutcome outcome = programs_.run_program(target.path, command.words, file.get(), finish);
   if (!outcome.started) {
-    report(word + ": " + std::strerror(outcome.start_error), kStatusCannotRun);
+    report(word + ": " + std::strerror(outcome.start_error), status_cannot_run);
     return;
   }
   status_ = outcome.status;
@@ -172,13 +172,13 @@ void Interpreter::start_batch(const std::string& path, const std::vector<std::st
                               Batch* batch) {
   auto bytes = files_.read_file(path);
   if (!bytes) {
-    report("Batch file missing", kStatusFailed);
+    report("Batch file missing", status_failed);
     if (batch) batch->ended = true;
     return;
   }
   Batch next;
   next.lines = split_batch_lines(*bytes);
-  next.args.assign(words.begin(), words.begin() + std::min(words.size(), kBatchArguments));
+  next.args.assign(words.begin(), words.begin() + std::min(words.size(), batch_arguments));
   if (batch) {
     // A batch file named in a batch file takes its place, as on DOS: the first one does
     // not go on afterwards.

@@ -23,9 +23,9 @@ struct InterpreterSetup {
 
 // Exit statuses that the interpreter itself gives (a program's own status 0 to 255 passes
 // through unchanged; signal N gives 128 + N).
-inline constexpr int kStatusFailed = 1;       // a batch-language error, a failed del or write
-inline constexpr int kStatusCannotRun = 126;  // found, but it could not be started
-inline constexpr int kStatusNotFound = 127;   // "Bad command or file name"
+inline constexpr int status_failed = 1;       // a batch-language error, a failed del or write
+inline constexpr int status_cannot_run = 126;  // found, but it could not be started
+inline constexpr int status_not_found = 127;   // "Bad command or file name"
 
 class Interpreter {
  public:

@@ -8,7 +8,7 @@
 namespace tunecut::batchsh {
 namespace {
 
-const std::string kTrackScript =
+const std::string track_script =
     "@echo off\r\n"
     "Echo Reading Track %2 >>tunecut.log\r\n"
     "cdclip.exe %1 /track=%2 /wav /speed=%3 %4 %5 %6 %7 %8 %9\r\n"
@@ -37,7 +37,7 @@ class InterpreterTest : public ::testing::Test {
 };
 
 TEST_F(InterpreterTest, TrackScriptLogsOneLineOnSuccessAndTwoOnFailure) {
-  files.add("$$$tmp$$.bat", kTrackScript);
+  files.add("$$$tmp$$.bat", track_script);
   files.add_program("/usr/bin/cdclip");
   run("$$$TMP$$.bat TRACK005.wav 005 4");
   programs.set_status("/usr/bin/cdclip", 3);
@@ -59,13 +59,13 @@ TEST_F(InterpreterTest, TrackScriptLogsOneLineOnSuccessAndTwoOnFailure) {
 TEST_F(InterpreterTest, MissingExtractorCountsAsFailedTrack) {
   // "Bad command or file name" leaves a status of 1 or more, so the script logs the failed
   // command instead of passing the track over as copied.
-  files.add("$$$tmp$$.bat", kTrackScript);
+  files.add("$$$tmp$$.bat", track_script);
   run("$$$TMP$$.bat TRACK005.wav 005 4");
   EXPECT_EQ(err.text, "Bad command or file name\r\n");
   EXPECT_EQ(
       file("tunecut.log"),
       "Reading Track 005\r\nError on command CDCLIP TRACK005.wav /track=005 /wav /speed=4\r\n");
-  EXPECT_EQ(shell().status(), kStatusNotFound);
+  EXPECT_EQ(shell().status(), status_not_found);
 }
 
 TEST_F(InterpreterTest, EchoOnShowsLinesExceptQuietOnesAndLabels) {
@@ -169,7 +169,7 @@ TEST_F(InterpreterTest, RedirectionOnlyWhenTheCommandRuns) {
   files.read_only = true;
   run("echo x >made.txt");
   EXPECT_EQ(err.text, "File creation error\r\n");
-  EXPECT_EQ(shell().status(), kStatusFailed);
+  EXPECT_EQ(shell().status(), status_failed);
 }
 
 TEST_F(InterpreterTest, ProgramStoppedByUserCountsAsFailedAndTheBatchGoesOn) {
@@ -213,7 +213,7 @@ TEST_F(InterpreterTest, StartFailureIsReported) {
   programs.outcomes["/bin/broken"] = failed;
   run("broken");
   EXPECT_EQ(err.text, "broken: Exec format error\r\n");
-  EXPECT_EQ(shell().status(), kStatusCannotRun);
+  EXPECT_EQ(shell().status(), status_cannot_run);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using namespace tunecut::batchsh;
 namespace {
 
 // The search path when the environment has none, as the C library's exec functions use.
-constexpr const char* kDefaultPath = "/bin:/usr/bin";
+constexpr const char* default_path = "/bin:/usr/bin";
 
 // Ends like a program stopped by the user, so that whoever started the interpreter sees
 // the stop too: by SIGINT when the interpreter was started with SIGINT in force.
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   auto programs = make_posix_program_runner();
   const char* path = std::getenv("PATH");
   Interpreter shell(
-      {*files, *programs, standard_output(), standard_error(), path ? path : kDefaultPath});
+      {*files, *programs, standard_output(), standard_error(), path ? path : default_path});
   if (argc == 1) return run_standard_input(shell);
   if (!is_command_switch(argv[1])) {
     standard_error().write("Usage: batchsh [/C line]\r\n");

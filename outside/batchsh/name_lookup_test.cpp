@@ -12,8 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 using tunecut::testing::TempDir;
 
-constexpr fs::perms kPlain = fs::perms::owner_read | fs::perms::owner_write;
-constexpr fs::perms kProgram = kPlain | fs::perms::owner_exec;
+constexpr fs::perms plain_perms = fs::perms::owner_read | fs::perms::owner_write;
+constexpr fs::perms program_perms = plain_perms | fs::perms::owner_exec;
 
 // A work folder as the current directory and two PATH folders, in a temporary folder.
 // GoogleTest deletes a fixture through testing::Test, whose destructor is public.
@@ -26,7 +26,7 @@ class NameLookupTest : public ::testing::Test {
   }
   ~NameLookupTest() override { fs::current_path(old_dir_); }
 
-  void add(const std::string& name, fs::perms perms = kPlain) { tmp_.write(name, "x", perms); }
+  void add(const std::string& name, fs::perms perms = plain_perms) { tmp_.write(name, "x", perms); }
   std::string at(const std::string& name) const { return (tmp_ / name).string(); }
   std::string path_list() const { return at("bin1") + ":" + at("bin2"); }
   CommandTarget find(const std::string& word) { return find_command(*files_, word, path_list()); }
@@ -44,11 +44,11 @@ void expect_target(const CommandTarget& t, CommandTarget::Kind kind, const std::
 }
 
 TEST_F(NameLookupTest, ProgramsComeFromPathOnlyNeverFromTheWorkFolder) {
-  add("work/cdclip", kProgram);
-  add("work/cdclip.exe", kProgram);
+  add("work/cdclip", program_perms);
+  add("work/cdclip.exe", program_perms);
   expect_target(find("cdclip.exe"), CommandTarget::none, "");
   expect_target(find("cdclip"), CommandTarget::none, "");
-  add("bin2/cdclip", kProgram);
+  add("bin2/cdclip", program_perms);
   expect_target(find("cdclip.exe"), CommandTarget::program, at("bin2/cdclip"));
   expect_target(find("CDCLIP.EXE"), CommandTarget::program, at("bin2/cdclip"));
   // An empty PATH entry would mean the current directory: it is not searched.
@@ -56,17 +56,17 @@ TEST_F(NameLookupTest, ProgramsComeFromPathOnlyNeverFromTheWorkFolder) {
 }
 
 TEST_F(NameLookupTest, FullNameAlongThePathBeforeTheNameWithoutEnding) {
-  add("bin1/cdclip", kProgram);
-  add("bin2/CdClip.Exe", kProgram);
+  add("bin1/cdclip", program_perms);
+  add("bin2/CdClip.Exe", program_perms);
   expect_target(find("cdclip.exe"), CommandTarget::program, at("bin2/CdClip.Exe"));
   expect_target(find("cdclip.com"), CommandTarget::program, at("bin1/cdclip"));
 }
 
 TEST_F(NameLookupTest, NotExecutableAndFoldersAreSkipped) {
-  add("bin1/prog", kPlain);
+  add("bin1/prog", plain_perms);
   fs::create_directory(tmp_ / "bin1/tool");
-  add("bin2/PROG", kProgram);
-  add("bin2/tool", kProgram);
+  add("bin2/PROG", program_perms);
+  add("bin2/tool", program_perms);
   expect_target(find("prog"), CommandTarget::program, at("bin2/PROG"));
   expect_target(find("tool"), CommandTarget::program, at("bin2/tool"));
 }
@@ -85,9 +85,9 @@ TEST_F(NameLookupTest, BatchFilesFromTheWorkFolderFirstThenThePath) {
 }
 
 TEST_F(NameLookupTest, ExplicitPathIsLookedUpThereOnly) {
-  add("work/tool", kProgram);
-  add("work/sub/Helper", kProgram);
-  add("bin1/helper", kProgram);
+  add("work/tool", program_perms);
+  add("work/sub/Helper", program_perms);
+  add("bin1/helper", program_perms);
   expect_target(find("./tool"), CommandTarget::program, "./tool");
   expect_target(find("sub/HELPER.EXE"), CommandTarget::program, "sub/Helper");
   expect_target(find(at("work/tool")), CommandTarget::program, at("work/tool"));
@@ -137,7 +137,7 @@ class CountingFileSystem : public ShellFileSystem {
 
 TEST_F(NameLookupTest, AFolderOnThePathUnderTwoNamesIsListedOnce) {
   fs::create_directory_symlink(tmp_ / "bin2", tmp_ / "bin2-link");
-  add("bin2/CdClip.Exe", kProgram);
+  add("bin2/CdClip.Exe", program_perms);
   CountingFileSystem counting;
   const std::string path_list = at("bin1") + ":" + at("bin2-link") + ":" + at("bin2");
   // The first name that reaches it is the one the program is run under.

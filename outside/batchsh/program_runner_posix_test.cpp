@@ -15,12 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 using tunecut::testing::TempDir;
 
-constexpr fs::perms kProgram = fs::perms::owner_all;
+constexpr fs::perms program_perms = fs::perms::owner_all;
 
 class ProgramRunnerTest : public ::testing::Test {
  protected:
   std::string script(const std::string& name, const std::string& body) {
-    return tmp_.write(name, "#!/bin/sh\n" + body + "\n", kProgram).string();
+    return tmp_.write(name, "#!/bin/sh\n" + body + "\n", program_perms).string();
   }
   ProgramOutcome run(const std::string& path, const std::vector<std::string>& argv = {"prog"},
                      Output* output = nullptr) {

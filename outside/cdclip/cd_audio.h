@@ -6,15 +6,15 @@
 
 namespace tunecut::cdclip {
 
-inline constexpr int kSectorBytes = 2352;
-inline constexpr int kSectorsPerSecond = 75;
-inline constexpr int kSampleRateHz = 44100;
-inline constexpr int kChannels = 2;
-inline constexpr int kBitsPerSample = 16;
-inline constexpr int kFrameBytes = kChannels * kBitsPerSample / 8;
+inline constexpr int bytes_per_sector = 2352;
+inline constexpr int sectors_per_second = 75;
+inline constexpr int sample_rate_hz = 44100;
+inline constexpr int channels = 2;
+inline constexpr int bits_per_sample = 16;
+inline constexpr int frame_bytes = channels * bits_per_sample / 8;
 
 inline constexpr std::uint64_t sector_bytes(std::int64_t sectors) {
-  return static_cast<std::uint64_t>(sectors) * kSectorBytes;
+  return static_cast<std::uint64_t>(sectors) * bytes_per_sector;
 }
 
 }  // namespace tunecut::cdclip

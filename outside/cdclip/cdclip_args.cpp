@@ -52,7 +52,7 @@ std::string shown(std::string_view word) {
 std::optional<int> read_track_text(std::string_view text) { return whole_number(text, 1, 99); }
 
 std::optional<int> read_speed_text(std::string_view text) {
-  return whole_number(text, 1, kMaxSpeed);
+  return whole_number(text, 1, max_speed);
 }
 
 ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
@@ -83,7 +83,7 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
       args.speed = read_speed_text(value);
       if (!args.speed)
         return refuse("speed '" + shown(value) + "' is not a whole number from 1 to " +
-                      std::to_string(kMaxSpeed));
+                      std::to_string(max_speed));
     } else if (name == "/wav" && eq == std::string::npos) {
       if (have_wav) return refuse("/wav given twice");
       have_wav = true;

@@ -9,7 +9,7 @@
 
 namespace tunecut::cdclip {
 
-inline constexpr int kMaxSpeed = 9999;
+inline constexpr int max_speed = 9999;
 
 struct CdclipArgs {
   std::string wav_name;
@@ -29,7 +29,7 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments);
 // A track text: a whole number from 1 to 99, leading zeros allowed ('005'), nothing else.
 std::optional<int> read_track_text(std::string_view text);
 
-// A speed text: a whole number from 1 to kMaxSpeed, leading zeros allowed.
+// A speed text: a whole number from 1 to max_speed, leading zeros allowed.
 std::optional<int> read_speed_text(std::string_view text);
 
 }  // namespace tunecut::cdclip

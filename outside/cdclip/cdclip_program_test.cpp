@@ -29,7 +29,7 @@ using tunecut::testing::ProgramResult;
 using tunecut::testing::ProgramRun;
 using tunecut::testing::TempDir;
 
-const std::vector<std::int32_t> kLengths = {80, 95, 77, 101};
+const std::vector<std::int32_t> disc_lengths = {80, 95, 77, 101};
 
 std::string cdclip_path() { return tunecut::testing::program_path("cdclip").string(); }
 
@@ -58,19 +58,19 @@ ProgramResult run_cdclip(const TempDir& dir, const std::string& device, const st
 
 TEST(CdclipProgram, CopiesEveryTrackBitForBitAndEndsWithOneLine) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {kLengths, {}, "disc.cue", ""});
+  const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "disc.cue", ""});
   for (int k = 1; k <= 4; ++k) {
     const std::string wav = "TRACK00" + std::to_string(k) + ".wav";
     const ProgramResult r = run_cdclip(dir, files.cue.string(), wav, "00" + std::to_string(k));
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(dir.read(wav), expected_wav(k, kLengths[k - 1])) << wav;
+    EXPECT_EQ(dir.read(wav), expected_wav(k, disc_lengths[k - 1])) << wav;
     // Standard error is a pipe here: the final line only, with the CRC-32 of the audio;
     // only the reading speed at its end differs from run to run.
     const char* lengths[] = {"0:01.06", "0:01.26", "0:01.02", "0:01.34"};
     char head[128];
     std::snprintf(head, sizeof head, "Track 0%d: %s, %d sectors (%s), CRC32 %08X, ", k,
-                  wav.c_str(), kLengths[k - 1], lengths[k - 1],
-                  crc32_update_portable(0, track_audio(k, kLengths[k - 1])));
+                  wav.c_str(), disc_lengths[k - 1], lengths[k - 1],
+                  crc32_update_portable(0, track_audio(k, disc_lengths[k - 1])));
     ASSERT_TRUE(r.err.starts_with(head)) << r.err;
     const std::string speed = r.err.substr(std::strlen(head));
     EXPECT_TRUE(speed.size() >= 5 && speed.ends_with("x\n") &&
@@ -85,20 +85,20 @@ TEST(CdclipProgram, CopiesEveryTrackBitForBitAndEndsWithOneLine) {
 
 TEST(CdclipProgram, ReadsTheBinThatTheCueSheetNamesAndCleansUpItsAlias) {
   TempDir dir, temp;
-  const auto files = write_disc_image(dir.path(), {kLengths, {}, "album.cue", "Album (2001).bin"});
+  const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "album.cue", "Album (2001).bin"});
   ProgramRun run;
   run.argv = {cdclip_path(), "T.wav", "/track=3"};
   run.cwd = dir.path();
   run.env = {{"CDCLIP_DEVICE", files.cue.string()}, {"TMPDIR", temp.path().string()}};
   const ProgramResult r = run_program(run);
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(dir.read("T.wav"), expected_wav(3, kLengths[2]));
+  EXPECT_EQ(dir.read("T.wav"), expected_wav(3, disc_lengths[2]));
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 TEST(CdclipProgram, RefusesAtOnceWithOneLineAndNoFile) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {kLengths, {2}, "disc.cue", ""});
+  const auto files = write_disc_image(dir.path(), {disc_lengths, {2}, "disc.cue", ""});
   const std::string cue = files.cue.string();
   const std::string usage = " (use: cdclip FILE.wav /track=N [/wav] [/speed=N])\n";
   struct Case {
@@ -152,7 +152,7 @@ bool holds_temporary_file(const TempDir& dir) {
 
 TEST(CdclipProgram, ASignalDuringTheCopyLeavesNoWavAndNoTemporaryFile) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {{6 * 60 * kSectorsPerSecond}, {}, "disc.cue", ""});
+  const auto files = write_disc_image(dir.path(), {{6 * 60 * sectors_per_second}, {}, "disc.cue", ""});
   const int null = ::open("/dev/null", O_WRONLY);
   for (int signal_number : {SIGINT, SIGTERM}) {
     bool caught_midway = false;
@@ -202,7 +202,7 @@ TEST(CdclipProgram, AReaderOfStandardErrorThatWentAwayLeavesTheCopyWhole) {
 
 TEST(CdclipProgram, AFullDiskFailsAndLeavesNoFile) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {{10 * kSectorsPerSecond}, {}, "disc.cue", ""});
+  const auto files = write_disc_image(dir.path(), {{10 * sectors_per_second}, {}, "disc.cue", ""});
   std::filesystem::create_directory(dir / "small");
   const std::string small = (dir / "small").string();
   if (::mount("cdclip-test", small.c_str(), "tmpfs", 0, "size=1m") != 0)
@@ -216,7 +216,7 @@ TEST(CdclipProgram, AFullDiskFailsAndLeavesNoFile) {
 
 TEST(CdclipProgram, AFileSizeLimitFailsLikeAFullDisk) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {{10 * kSectorsPerSecond}, {}, "disc.cue", ""});
+  const auto files = write_disc_image(dir.path(), {{10 * sectors_per_second}, {}, "disc.cue", ""});
   ProgramRun run;
   run.argv = {"/bin/sh", "-c", "ulimit -f 200 && exec \"$0\" T.wav /track=1", cdclip_path()};
   run.cwd = dir.path();
@@ -229,7 +229,7 @@ TEST(CdclipProgram, AFileSizeLimitFailsLikeAFullDisk) {
 
 TEST(CdclipProgram, ShowsProgressOnATerminal) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {kLengths, {}, "disc.cue", ""});
+  const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "disc.cue", ""});
   int master = -1, slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   const pid_t pid = start_cdclip(dir, files.cue.string(), "T.wav", slave);

@@ -165,7 +165,7 @@ class LibcdioDisc final : public CdioDisc {
 
   SectorsRead read(const TrackSpan&, std::int32_t sector, std::int32_t count,
                    std::span<std::uint8_t> out) override {
-    count = std::min<std::int32_t>(count, static_cast<std::int32_t>(out.size() / kSectorBytes));
+    count = std::min<std::int32_t>(count, static_cast<std::int32_t>(out.size() / bytes_per_sector));
     return method_ == ReadMethod::paranoia ? read_paranoia(sector, count, out)
                                            : read_plain(sector, count, out);
   }
@@ -220,7 +220,7 @@ class LibcdioDisc final : public CdioDisc {
     }
     paranoia_ = cdio_paranoia_init(drive_);
     paranoia_handle_.reset(paranoia_);
-    // Full correction, but a sector that stays unreadable after kMaxRetries is given up
+    // Full correction, but a sector that stays unreadable after max_retries is given up
     // (and reported) instead of being retried for ever.
     cdio_paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
   }
@@ -235,7 +235,7 @@ class LibcdioDisc final : public CdioDisc {
       paranoia_events = {};
       last_library_message.clear();
       const std::int16_t* samples =
-          cdio_paranoia_read_limited(paranoia_, note_paranoia_event, kMaxRetries);
+          cdio_paranoia_read_limited(paranoia_, note_paranoia_event, max_retries);
       if (!samples) {
         next_sector_ = -1;
         return {i, ReadFault::unreadable, last_library_message};
@@ -248,9 +248,9 @@ class LibcdioDisc final : public CdioDisc {
       std::uint8_t* to = out.data() + sector_bytes(i);
       // Paranoia hands out samples in the machine's order; the file wants little-endian.
       if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(to, samples, kSectorBytes);
+        std::memcpy(to, samples, bytes_per_sector);
       } else {
-        for (std::size_t w = 0; w < kSectorBytes / 2; ++w) {
+        for (std::size_t w = 0; w < bytes_per_sector / 2; ++w) {
           const auto v = static_cast<std::uint16_t>(samples[w]);
           to[2 * w] = v & 0xff;
           to[2 * w + 1] = v >> 8;

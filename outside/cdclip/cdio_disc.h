@@ -17,7 +17,7 @@ enum class ReadMethod {
 };
 
 // Retries of one sector before correction gives up on it (and the copy fails).
-inline constexpr int kMaxRetries = 20;
+inline constexpr int max_retries = 20;
 
 // The read method for a drive (paranoia) or an image (plain).
 ReadMethod default_read_method(bool is_image);

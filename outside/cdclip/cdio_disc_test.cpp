@@ -23,7 +23,7 @@ namespace {
 
 using tunecut::testing::TempDir;
 
-const std::vector<std::int32_t> kLengths = {180, 211, 150, 199};
+const std::vector<std::int32_t> disc_lengths = {180, 211, 150, 199};
 
 class NoProgress final : public Progress {
  public:
@@ -36,7 +36,7 @@ std::vector<std::uint8_t> copy_of_track(Disc& disc, int number) {
   FakeTrackFile file;
   NoProgress progress;
   rip_track(disc, select_track(disc, number), file, progress, [] { return 0; });
-  return std::vector<std::uint8_t>(file.bytes.begin() + kWavHeaderBytes, file.bytes.end());
+  return std::vector<std::uint8_t>(file.bytes.begin() + wav_header_bytes, file.bytes.end());
 }
 
 std::string open_reason(const std::string& device) {
@@ -50,7 +50,7 @@ std::string open_reason(const std::string& device) {
 
 TEST(CdioDisc, ReadsEveryTrackOfACueBinImageExactlyWithPlainReads) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {kLengths, {}, "disc.cue", ""});
+  const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "disc.cue", ""});
   const auto disc = open_cdio_disc(files.cue.string());
   EXPECT_TRUE(disc->is_image());
   EXPECT_EQ(disc->read_method(), ReadMethod::plain);
@@ -59,15 +59,15 @@ TEST(CdioDisc, ReadsEveryTrackOfACueBinImageExactlyWithPlainReads) {
   for (int k = 1; k <= 4; ++k) {
     const TrackSpan span = disc->track(k);
     EXPECT_EQ(sector_bytes(span.first_sector), files.track_offset_bytes[k - 1]) << k;
-    EXPECT_EQ(span.length_sectors, kLengths[k - 1]) << k;
+    EXPECT_EQ(span.length_sectors, disc_lengths[k - 1]) << k;
     EXPECT_TRUE(span.is_audio);
-    EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, kLengths[k - 1])) << "track " << k;
+    EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, disc_lengths[k - 1])) << "track " << k;
   }
 }
 
 TEST(CdioDisc, ParanoiaReadsKeepTheDiscsByteOrder) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {kLengths, {}, "disc.cue", ""});
+  const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "disc.cue", ""});
   {
     // These tracks fool paranoia's guess of the byte order: left to guess, it would take
     // them for big-endian audio and swap every sample.
@@ -83,7 +83,7 @@ TEST(CdioDisc, ParanoiaReadsKeepTheDiscsByteOrder) {
   const auto disc = open_cdio_disc(files.cue.string(), ReadMethod::paranoia);
   EXPECT_EQ(disc->read_method(), ReadMethod::paranoia);
   for (int k : {1, 4})
-    EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, kLengths[k - 1])) << "track " << k;
+    EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, disc_lengths[k - 1])) << "track " << k;
 }
 
 TEST(CdioDisc, ReadsTheDataFileThatTheCueSheetNames) {
@@ -94,14 +94,14 @@ TEST(CdioDisc, ReadsTheDataFileThatTheCueSheetNames) {
   const char* old_tmpdir = std::getenv("TMPDIR");
   const std::string saved = old_tmpdir ? old_tmpdir : "";
   ::setenv("TMPDIR", temp.path().c_str(), 1);
-  const auto files = write_disc_image(dir.path(), {kLengths, {}, "disc.cue", "other.bin"});
+  const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "disc.cue", "other.bin"});
   dir.write("disc.bin", std::string(std::filesystem::file_size(files.bin), '\0'));
   {
     const auto disc = open_cdio_disc(files.cue.string());
     ASSERT_EQ(disc->last_track(), 4);
-    EXPECT_EQ(disc->track(4).length_sectors, kLengths[3]);
+    EXPECT_EQ(disc->track(4).length_sectors, disc_lengths[3]);
     for (int k = 1; k <= 4; ++k)
-      EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, kLengths[k - 1])) << "track " << k;
+      EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, disc_lengths[k - 1])) << "track " << k;
   }
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));  // the alias folder is gone
   if (old_tmpdir) ::setenv("TMPDIR", saved.c_str(), 1);
@@ -110,7 +110,7 @@ TEST(CdioDisc, ReadsTheDataFileThatTheCueSheetNames) {
 
 TEST(CdioDisc, ReadsATocImage) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {kLengths, {}, "disc.cue", ""});
+  const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "disc.cue", ""});
   auto msf = [](std::uint64_t sectors) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(sectors / 4500), int(sectors / 75 % 60),
@@ -118,9 +118,9 @@ TEST(CdioDisc, ReadsATocImage) {
     return std::string(text);
   };
   std::string toc = "CD_DA\n";
-  for (std::size_t i = 0; i < kLengths.size(); ++i) {
-    toc += "TRACK AUDIO\nFILE \"disc.bin\" " + msf(files.track_offset_bytes[i] / kSectorBytes) +
-           " " + msf(kLengths[i]) + "\n";
+  for (std::size_t i = 0; i < disc_lengths.size(); ++i) {
+    toc += "TRACK AUDIO\nFILE \"disc.bin\" " + msf(files.track_offset_bytes[i] / bytes_per_sector) +
+           " " + msf(disc_lengths[i]) + "\n";
   }
   const auto toc_path = dir.write("disc.toc", toc);
   std::unique_ptr<CdioDisc> disc;
@@ -132,12 +132,12 @@ TEST(CdioDisc, ReadsATocImage) {
   EXPECT_TRUE(disc->is_image());
   ASSERT_EQ(disc->last_track(), 4);
   for (int k : {2, 4})
-    EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, kLengths[k - 1])) << "track " << k;
+    EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, disc_lengths[k - 1])) << "track " << k;
 }
 
 TEST(CdioDisc, MarksDataTracks) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {kLengths, {2}, "disc.cue", ""});
+  const auto files = write_disc_image(dir.path(), {disc_lengths, {2}, "disc.cue", ""});
   const auto disc = open_cdio_disc(files.cue.string());
   EXPECT_TRUE(disc->track(1).is_audio);
   EXPECT_FALSE(disc->track(2).is_audio);
@@ -145,7 +145,7 @@ TEST(CdioDisc, MarksDataTracks) {
 
 TEST(CdioDisc, RefusesImagesItCannotRead) {
   TempDir dir;
-  write_disc_image(dir.path(), {kLengths, {}, "good.cue", ""});
+  write_disc_image(dir.path(), {disc_lengths, {}, "good.cue", ""});
   dir.write("junk.cue", "this is no cue sheet\n");
   dir.write("lost.cue", "FILE \"lost.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
   dir.write("two.cue",

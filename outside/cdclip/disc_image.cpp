@@ -20,7 +20,7 @@ std::uint64_t mix(std::uint64_t x) {  // a counter-based random number (splitmix
 std::int8_t clamp8(int v) { return static_cast<std::int8_t>(std::clamp(v, -128, 127)); }
 
 // One stereo frame of track `track`: left low, left high, right low, right high.
-std::array<std::uint8_t, kFrameBytes> track_frame(int track, std::uint64_t frame) {
+std::array<std::uint8_t, frame_bytes> track_frame(int track, std::uint64_t frame) {
   const std::uint64_t h = mix((static_cast<std::uint64_t>(track) << 48) ^ frame);
   // A sawtooth of the track's own pitch under noise, in the high byte.
   const int period = 37 + 11 * track;
@@ -36,9 +36,9 @@ std::array<std::uint8_t, kFrameBytes> track_frame(int track, std::uint64_t frame
 std::string msf(std::int64_t sectors) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d",
-                static_cast<int>(sectors / (std::int64_t{60} * kSectorsPerSecond)),
-                static_cast<int>(sectors / kSectorsPerSecond % 60),
-                static_cast<int>(sectors % kSectorsPerSecond));
+                static_cast<int>(sectors / (std::int64_t{60} * sectors_per_second)),
+                static_cast<int>(sectors / sectors_per_second % 60),
+                static_cast<int>(sectors % sectors_per_second));
   return text;
 }
 
@@ -50,8 +50,8 @@ bool is_data_track(const DiscImageLayout& layout, int track) {
 }  // namespace
 
 void fill_track_audio(int track, std::uint64_t first_byte, std::span<std::uint8_t> out) {
-  std::uint64_t frame = first_byte / kFrameBytes;
-  std::size_t skip = first_byte % kFrameBytes;
+  std::uint64_t frame = first_byte / frame_bytes;
+  std::size_t skip = first_byte % frame_bytes;
   std::size_t at = 0;
   while (at < out.size()) {
     const auto bytes = track_frame(track, frame++);
@@ -66,7 +66,7 @@ std::vector<std::uint8_t> track_audio(int track, std::int32_t length_sectors) {
   return bytes;
 }
 
-void fill_data_sector(int track, std::int32_t sector, std::span<std::uint8_t, kSectorBytes> out) {
+void fill_data_sector(int track, std::int32_t sector, std::span<std::uint8_t, bytes_per_sector> out) {
   for (std::size_t i = 0; i < out.size(); i += 8) {
     const std::uint64_t h = mix((static_cast<std::uint64_t>(track) << 56) ^
                                 (static_cast<std::uint64_t>(sector) << 16) ^ i);
@@ -76,7 +76,7 @@ void fill_data_sector(int track, std::int32_t sector, std::span<std::uint8_t, kS
 
 std::vector<std::int32_t> track_lengths(int tracks, double seconds) {
   std::vector<std::int32_t> lengths;
-  const auto base = static_cast<std::int32_t>(seconds * kSectorsPerSecond);
+  const auto base = static_cast<std::int32_t>(seconds * sectors_per_second);
   for (int k = 1; k <= tracks; ++k) lengths.push_back(std::max(1, base + (k * 7) % 23 - 11));
   return lengths;
 }
@@ -102,7 +102,7 @@ DiscImageFiles write_disc_image(const std::filesystem::path& folder, const DiscI
     const bool data = is_data_track(layout, track);
     char line[64];
     std::snprintf(line, sizeof line, "  TRACK %02d %s\n    INDEX 01 %s\n", track,
-                  data ? "MODE1/2352" : "AUDIO", msf(offset / kSectorBytes).c_str());
+                  data ? "MODE1/2352" : "AUDIO", msf(offset / bytes_per_sector).c_str());
     cue += line;
     files.track_offset_bytes.push_back(offset);
     for (std::int32_t sector = 0; sector < length;) {
@@ -111,8 +111,8 @@ DiscImageFiles write_disc_image(const std::filesystem::path& folder, const DiscI
       if (data) {
         for (std::int32_t s = 0; s < count; ++s)
           fill_data_sector(track, sector + s,
-                           std::span<std::uint8_t, kSectorBytes>(part.data() + sector_bytes(s),
-                                                                 kSectorBytes));
+                           std::span<std::uint8_t, bytes_per_sector>(part.data() + sector_bytes(s),
+                                                                 bytes_per_sector));
       } else {
         fill_track_audio(track, sector_bytes(sector), part);
       }

@@ -21,7 +21,7 @@ void fill_track_audio(int track, std::uint64_t first_byte, std::span<std::uint8_
 std::vector<std::uint8_t> track_audio(int track, std::int32_t length_sectors);
 
 // The bytes of a data track's sector: deterministic, never audio.
-void fill_data_sector(int track, std::int32_t sector, std::span<std::uint8_t, kSectorBytes> out);
+void fill_data_sector(int track, std::int32_t sector, std::span<std::uint8_t, bytes_per_sector> out);
 
 struct DiscImageLayout {
   std::vector<std::int32_t> track_sectors;  // the length of every track, track 1 first

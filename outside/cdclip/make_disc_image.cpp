@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* usage =
     "usage: make_disc_image [--tracks N] [--seconds S] [--bin NAME.bin] [--data-track K]... "
     "OUT.cue\n"
     "  writes OUT.cue and its .bin (OUT.bin unless --bin names another): N audio tracks\n"
@@ -19,7 +19,7 @@ constexpr const char* kUsage =
     "  data track. Lists each track's start and length in sectors on standard output.\n";
 
 [[noreturn]] void usage_error(const std::string& why) {
-  std::fprintf(stderr, "make_disc_image: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "make_disc_image: %s\n%s", why.c_str(), usage);
   std::exit(2);
 }
 
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     const bool has_value = i + 1 < argc;
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(usage, stdout);
       return 0;
     } else if (arg == "--tracks" && has_value) {
       tracks = static_cast<int>(whole_number(arg, argv[++i], 1, 99));
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     for (int k = 1; k <= tracks; ++k)
       std::printf("track %d: start %llu, sectors %d\n", k,
                   static_cast<unsigned long long>(files.track_offset_bytes[k - 1] /
-                                                  tunecut::cdclip::kSectorBytes),
+                                                  tunecut::cdclip::bytes_per_sector),
                   layout.track_sectors[k - 1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_disc_image: %s\n", e.what());

@@ -10,7 +10,7 @@ namespace tunecut::cdclip {
 
 double speed_multiple(std::int64_t sectors, double elapsed_seconds) {
   if (elapsed_seconds <= 0) return 0;
-  return static_cast<double>(sectors) / kSectorsPerSecond / elapsed_seconds;
+  return static_cast<double>(sectors) / sectors_per_second / elapsed_seconds;
 }
 
 bool redraw_due(std::chrono::steady_clock::duration since_last_draw, std::int64_t done_sectors,
@@ -32,7 +32,7 @@ std::string progress_line(const ProgressState& state, int bar_width) {
 }
 
 std::string final_line(const TrackDone& done) {
-  const std::int64_t centis = done.sectors * 100 / kSectorsPerSecond;
+  const std::int64_t centis = done.sectors * 100 / sectors_per_second;
   char line[512];
   std::snprintf(line, sizeof line, "Track %02d: %s, %lld sectors (%lld:%02lld.%02lld), CRC32 %08X, %.1fx",
                 done.track, done.wav_name.c_str(), static_cast<long long>(done.sectors),

@@ -26,16 +26,16 @@ TrackSpan select_track(const Disc& disc, int number) {
 RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
                     const std::function<int()>& stop_signal) {
   const std::uint64_t data_bytes = sector_bytes(track.length_sectors);
-  if (data_bytes > 0xFFFFFFFFull - kWavHeaderBytes)
+  if (data_bytes > 0xFFFFFFFFull - wav_header_bytes)
     fail("track " + std::to_string(track.number) + " is too long for a WAV file");
   file.write(wav_header(static_cast<std::uint32_t>(data_bytes)));
 
-  std::vector<std::uint8_t> buffer(sector_bytes(kReadSectors));
+  std::vector<std::uint8_t> buffer(sector_bytes(read_sectors));
   std::uint32_t crc = 0;
   std::int32_t done = 0;
   while (done < track.length_sectors) {
     if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
-    const std::int32_t wanted = std::min(kReadSectors, track.length_sectors - done);
+    const std::int32_t wanted = std::min(read_sectors, track.length_sectors - done);
     const std::int32_t at = track.first_sector + done;
     const SectorsRead got = disc.read(track, at, wanted, buffer);
     const std::int32_t sectors = std::clamp(got.sectors, 0, wanted);
@@ -60,7 +60,7 @@ RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progres
     }
   }
   if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
-  file.finish(kWavHeaderBytes + data_bytes);
+  file.finish(wav_header_bytes + data_bytes);
   return {data_bytes, crc};
 }
 

@@ -84,7 +84,7 @@ TEST(RipTrack, AReadFaultFailsTheCopyAndNamesTheSector) {
     EXPECT_EQ(rip_reason(disc, 2, file), c.reason);
     EXPECT_FALSE(file.finished);
     // The good sectors before the fault were written; nothing of the bad one.
-    EXPECT_EQ(file.bytes.size(), kWavHeaderBytes + sector_bytes(277));
+    EXPECT_EQ(file.bytes.size(), wav_header_bytes + sector_bytes(277));
   }
 }
 

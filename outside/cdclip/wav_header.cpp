@@ -20,20 +20,20 @@ void put_tag(std::uint8_t* at, const char (&tag)[5]) { std::copy_n(tag, 4, at); 
 
 }  // namespace
 
-std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t data_bytes) {
-  std::array<std::uint8_t, kWavHeaderBytes> h{};
+std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t data_bytes) {
+  std::array<std::uint8_t, wav_header_bytes> h{};
   std::uint8_t* p = h.data();
   put_tag(p, "RIFF");
-  put32(p + 4, static_cast<std::uint32_t>(kWavHeaderBytes - 8 + data_bytes));
+  put32(p + 4, static_cast<std::uint32_t>(wav_header_bytes - 8 + data_bytes));
   put_tag(p + 8, "WAVE");
   put_tag(p + 12, "fmt ");
   put32(p + 16, 16);  // the size of the format chunk
   put16(p + 20, 1);   // PCM
-  put16(p + 22, kChannels);
-  put32(p + 24, kSampleRateHz);
-  put32(p + 28, kSampleRateHz * kFrameBytes);  // bytes a second
-  put16(p + 32, kFrameBytes);                  // bytes a frame
-  put16(p + 34, kBitsPerSample);
+  put16(p + 22, channels);
+  put32(p + 24, sample_rate_hz);
+  put32(p + 28, sample_rate_hz * frame_bytes);  // bytes a second
+  put16(p + 32, frame_bytes);                  // bytes a frame
+  put16(p + 34, bits_per_sample);
   put_tag(p + 36, "data");
   put32(p + 40, data_bytes);
   return h;

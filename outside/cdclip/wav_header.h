@@ -6,9 +6,9 @@
 
 namespace tunecut::cdclip {
 
-inline constexpr std::size_t kWavHeaderBytes = 44;
+inline constexpr std::size_t wav_header_bytes = 44;
 
 // The 44 bytes before `data_bytes` bytes of samples; every size in it is exact.
-std::array<std::uint8_t, kWavHeaderBytes> wav_header(std::uint32_t data_bytes);
+std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t data_bytes);
 
 }  // namespace tunecut::cdclip

@@ -8,7 +8,7 @@
 namespace tunecut::cdclip {
 namespace {
 
-std::string bytes_of(const std::array<std::uint8_t, kWavHeaderBytes>& h) {
+std::string bytes_of(const std::array<std::uint8_t, wav_header_bytes>& h) {
   return std::string(h.begin(), h.end());
 }
 
