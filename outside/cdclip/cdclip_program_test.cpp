@@ -187,7 +187,7 @@ TEST(CdclipProgram, ASignalDuringTheCopyLeavesNoWavAndNoTemporaryFile) {
 // copied whole and cdclip ends well, not by SIGPIPE after the copy or in its middle.
 TEST(CdclipProgram, AReaderOfStandardErrorThatWentAwayLeavesTheCopyWhole) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {{10 * kSectorsPerSecond}, {}, "disc.cue", ""});
+  const auto files = write_disc_image(dir.path(), {{10 * sectors_per_second}, {}, "disc.cue", ""});
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[0]);
