@@ -5,9 +5,9 @@
 #include <array>
 #include <string_view>
 
-namespace tunecut {
+#include "driver/version.h"
 
-inline constexpr std::string_view tool_version = "1.0.0";
+namespace tunecut {
 
 inline constexpr std::string_view missing_command_line = "Missing Commandline. Help reads as this:";
 inline constexpr std::string_view command_line_reads = "Your Commandline which reads:";
