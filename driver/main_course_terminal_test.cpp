@@ -2,8 +2,6 @@
 // cleared screen, the error reports, the key prompt, Ctrl-C during a track, and the
 // terminal left as it was found.
 #include <gtest/gtest.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <regex>
@@ -21,15 +19,6 @@ using testing::ScrollRegion;
 using testing::TempDir;
 using testing::TerminalProgram;
 using testing::VtermScreen;
-
-// Whether the terminal is set for a key wait, as the program put it.
-bool reads_single_keys(VtermScreen& screen) {
-  const int fd = screen.open_program_side();
-  struct termios t {};
-  const bool got = ::tcgetattr(fd, &t) == 0;
-  ::close(fd);
-  return got && (t.c_lflag & ICANON) == 0;
-}
 
 class ToolOnTerminal : public ::testing::Test {
  protected:
@@ -84,7 +73,7 @@ TEST_F(ToolOnTerminal, UntrappedErrorWaitsForOneKey) {
   EXPECT_EQ(screen.row(7), "");
   EXPECT_EQ(screen.row(8), "Hit any key to return to system");
   // It waits for a key: the terminal hands over each byte as it comes, not whole lines.
-  ASSERT_TRUE(screen.wait_until([&](const VtermScreen&) { return reads_single_keys(screen); }));
+  ASSERT_TRUE(screen.wait_until([&](const VtermScreen&) { return screen.reads_single_keys(); }));
   screen.type("x");
   EXPECT_EQ(screen.wait_for_exit(), 0);
   EXPECT_TRUE(screen.cursor_visible());

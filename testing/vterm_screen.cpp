@@ -191,6 +191,14 @@ int VtermScreen::open_program_side() {
   return fd;
 }
 
+bool VtermScreen::reads_single_keys() {
+  const int fd = open_program_side();
+  struct termios t {};
+  const bool got = ::tcgetattr(fd, &t) == 0;
+  ::close(fd);
+  return got && (t.c_lflag & ICANON) == 0;
+}
+
 void VtermScreen::start(const TerminalProgram& program) {
   if (pid_ > 0) throw std::logic_error("VtermScreen runs one program");
   int out_pipe[2] = {-1, -1};

@@ -71,6 +71,12 @@ class VtermScreen {
   // The caller closes it.
   int open_program_side();
 
+  // Whether the program has set its terminal to hand over each byte as it comes rather
+  // than whole lines (non-canonical mode): it waits for a single key. That mode takes
+  // effect only once what was typed ahead has been discarded, so a key typed from then on
+  // is the one the program reads.
+  bool reads_single_keys();
+
   // Bytes straight into the terminal, as if an earlier program had written them (for
   // instance "\033[25;1H" to put the cursor on row 25 before the program starts).
   void feed(std::string_view bytes);

@@ -1,8 +1,6 @@
 // The key prompt's wait on a real terminal: type-ahead discarded, one key read without
 // echo (a cursor key's bytes and Ctrl-C included), the terminal's modes put back.
 #include <gtest/gtest.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,17 +15,6 @@ namespace {
 using testing::VtermScreen;
 
 std::string probe_path() { return testing::program_path("console_probe").string(); }
-
-// Whether the program on the terminal waits for a key: its terminal hands over each byte
-// as it comes instead of whole lines. That mode takes effect only once what was typed ahead
-// has been discarded, so a key typed from then on is the one the program reads.
-bool waits_for_key(VtermScreen& screen) {
-  const int fd = screen.open_program_side();
-  struct termios t {};
-  const bool got = ::tcgetattr(fd, &t) == 0;
-  ::close(fd);
-  return got && (t.c_lflag & ICANON) == 0;
-}
 
 void create_file(const std::filesystem::path& path) { std::ofstream{path}.put('\n'); }
 
@@ -49,7 +36,7 @@ TEST(Keyboard, WaitsForOneKeyOnTheTerminal) {
   // The prompt is written where the console's cursor stands, over the echo.
   ASSERT_TRUE(screen.wait_for_text("W>"));
   ASSERT_TRUE(screen.wait_until(
-      [&](const VtermScreen& s) { return waits_for_key(screen) || s.row(2) != "W>"; }));
+      [&](const VtermScreen& s) { return screen.reads_single_keys() || s.row(2) != "W>"; }));
   ASSERT_EQ(screen.row(2), "W>") << "the wait ended on the key typed ahead";
   create_file(dir / "key1");
   screen.type("\033[A");  // a cursor key: three bytes, one key
@@ -62,7 +49,7 @@ TEST(Keyboard, WaitsForOneKeyOnTheTerminal) {
   ASSERT_TRUE(screen.wait_for_text("]"));
   EXPECT_EQ(screen.row(2), "W>+[z]") << "the rest of the cursor key was left in the input";
 
-  ASSERT_TRUE(screen.wait_until([&](const VtermScreen&) { return waits_for_key(screen); }));
+  ASSERT_TRUE(screen.wait_until([&](const VtermScreen&) { return screen.reads_single_keys(); }));
   create_file(dir / "key2");
   screen.type("\x03");  // Ctrl-C is a key, not a signal
   ASSERT_EQ(screen.wait_for_exit(), 0);
