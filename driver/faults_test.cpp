@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "driver/expected_output.h"
+#include "driver/expected_output_test.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/vterm_screen.h"
