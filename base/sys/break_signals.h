@@ -15,7 +15,7 @@ inline constexpr std::array<int, 2> break_signals{SIGINT, SIGQUIT};
 // The dispositions of the break signals as they stood before they were ignored, in the
 // order of break_signals.
 struct BreakDispositions {
-  std::array<struct sigaction, 2> actions{};
+  std::array<struct sigaction, break_signals.size()> actions{};
 };
 
 // Ignores both break signals from now on; gives the dispositions that stood before.

@@ -30,10 +30,7 @@ int spawn_child(const ChildStart& start, pid_t& pid) {
   if (rc == 0 && start.output_fd >= 0) {
     rc = ::posix_spawn_file_actions_adddup2(&actions, start.output_fd, STDOUT_FILENO);
   }
-  if (rc == 0) {
-    rc = retry_while_eintr_result(
-        [&] { return ::posix_spawn(&pid, start.path, &actions, &attr, start.argv, start.envp); });
-  }
+  if (rc == 0) rc = ::posix_spawn(&pid, start.path, &actions, &attr, start.argv, start.envp);
   ::posix_spawn_file_actions_destroy(&actions);
   ::posix_spawnattr_destroy(&attr);
   return rc;

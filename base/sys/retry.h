@@ -17,15 +17,4 @@ auto retry_on_eintr(Call call) -> decltype(call()) {
   return result;
 }
 
-// The same for calls that give 0 on success and an errno value on failure (the
-// posix_spawn family, the pthread calls): made again while they give EINTR.
-template <typename Call>
-int retry_while_eintr_result(Call call) {
-  int rc;
-  do {
-    rc = call();
-  } while (rc == EINTR);
-  return rc;
-}
-
 }  // namespace tunecut::sys

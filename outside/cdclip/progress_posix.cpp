@@ -13,7 +13,7 @@ namespace {
 
 // Progress is not worth failing the copy for: a refused write, a reader of standard
 // error that went away included, is ignored and the copy goes on.
-void write_all(const std::string& text) { sys::write_all(STDERR_FILENO, text); }
+void show(const std::string& text) { sys::write_all(STDERR_FILENO, text); }
 
 class StderrProgress final : public Progress {
  public:
@@ -35,18 +35,18 @@ class StderrProgress final : public Progress {
   }
 
   void finish(const TrackDone& done) override {
-    write_all((is_terminal_ ? "\r\x1b[K" : "") + final_line(done) + "\n");
+    show((is_terminal_ ? "\r\x1b[K" : "") + final_line(done) + "\n");
     finished_ = true;
   }
 
   ~StderrProgress() override {
-    if (is_terminal_ && !finished_) write_all("\n");  // the error line goes below the bar
+    if (is_terminal_ && !finished_) show("\n");  // the error line goes below the bar
   }
 
  private:
   void draw() {
     state_.elapsed_seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    write_all("\r" + progress_line(state_, 30));
+    show("\r" + progress_line(state_, 30));
   }
 
   ProgressState state_;

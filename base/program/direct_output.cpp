@@ -1,4 +1,4 @@
-// Direct output to standard output on POSIX: the one write loop on descriptor 1.
+// Direct output to standard output: the one write loop on descriptor 1.
 #include "base/program/direct_output.h"
 #include "base/sys/write_all.h"
 
