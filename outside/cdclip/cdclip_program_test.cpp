@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -56,7 +57,21 @@ ProgramResult run_cdclip(const TempDir& dir, const std::string& device, const st
   return run_program(run);
 }
 
-TEST(CdclipProgram, CopiesEveryTrackBitForBitAndEndsWithOneLine) {
+// The AccurateRip sum that an independent program (whipper's accuraterip-checksum) gives
+// for a WAV file, as eight hex digits.
+std::string independent_accuraterip(const std::string& wav, int version, int track, int tracks) {
+  ProgramRun run;
+  run.argv = {"/usr/bin/accuraterip-checksum", "--accuraterip-v" + std::to_string(version), wav,
+              std::to_string(track), std::to_string(tracks)};
+  const ProgramResult r = run_program(run);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::string out = r.out;
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+TEST(CdclipProgram, CopiesEveryTrackBitForBitAndEndsWithOneLineOfItsSums) {
   TempDir dir;
   const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "disc.cue", ""});
   for (int k = 1; k <= 4; ++k) {
@@ -64,14 +79,18 @@ TEST(CdclipProgram, CopiesEveryTrackBitForBitAndEndsWithOneLine) {
     const ProgramResult r = run_cdclip(dir, files.cue.string(), wav, "00" + std::to_string(k));
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(dir.read(wav), expected_wav(k, disc_lengths[k - 1])) << wav;
-    // Standard error is a pipe here: the final line only, with the CRC-32 of the audio;
-    // only the reading speed at its end differs from run to run.
+    // Standard error is a pipe here: the final line only, with the CRC-32 of the audio and
+    // the AccurateRip sums as another program makes them of the file (first, middle and
+    // last tracks differ); only the reading speed at its end differs from run to run.
     const char* lengths[] = {"0:01.06", "0:01.26", "0:01.02", "0:01.34"};
-    char head[128];
-    std::snprintf(head, sizeof head, "Track 0%d: %s, %d sectors (%s), CRC32 %08X, ", k,
-                  wav.c_str(), disc_lengths[k - 1], lengths[k - 1],
-                  crc32_update_portable(0, track_audio(k, disc_lengths[k - 1])));
-    ASSERT_TRUE(r.err.starts_with(head)) << r.err;
+    const std::string path = (dir.path() / wav).string();
+    char head[256];
+    std::snprintf(head, sizeof head, "Track 0%d: %s, %d sectors (%s), CRC32 %08X, "
+                  "AccurateRip v1 %s v2 %s, ", k, wav.c_str(), disc_lengths[k - 1], lengths[k - 1],
+                  crc32_update_portable(0, track_audio(k, disc_lengths[k - 1])),
+                  independent_accuraterip(path, 1, k, 4).c_str(),
+                  independent_accuraterip(path, 2, k, 4).c_str());
+    ASSERT_TRUE(r.err.starts_with(head)) << r.err << "\nwanted: " << head;
     const std::string speed = r.err.substr(std::strlen(head));
     EXPECT_TRUE(speed.size() >= 5 && speed.ends_with("x\n") &&
                 speed.find_first_not_of("0123456789.") == speed.size() - 2)

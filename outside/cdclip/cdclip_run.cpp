@@ -35,7 +35,15 @@ void copy_track(const CdclipArgs& args) {
     const RipResult result = rip_track(*disc, track, *file, *progress, stop_signal);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    progress->finish({track.number, args.wav_name, track.length_sectors, result.crc32, seconds});
+    TrackDone done;
+    done.track = track.number;
+    done.wav_name = args.wav_name;
+    done.sectors = track.length_sectors;
+    done.crc32 = result.sums.crc32;
+    done.accuraterip_v1 = result.sums.accuraterip_v1;
+    done.accuraterip_v2 = result.sums.accuraterip_v2;
+    done.elapsed_seconds = seconds;
+    progress->finish(done);
   } catch (...) {
     file->discard();
     throw;

@@ -33,13 +33,26 @@ std::string progress_line(const ProgressState& state, int bar_width) {
 
 std::string final_line(const TrackDone& done) {
   const std::int64_t centis = done.sectors * 100 / sectors_per_second;
-  char line[512];
-  std::snprintf(line, sizeof line, "Track %02d: %s, %lld sectors (%lld:%02lld.%02lld), CRC32 %08X, %.1fx",
+  char head[512];
+  std::snprintf(head, sizeof head,
+                "Track %02d: %s, %lld sectors (%lld:%02lld.%02lld), CRC32 %08X, "
+                "AccurateRip v1 %08X v2 %08X",
                 done.track, done.wav_name.c_str(), static_cast<long long>(done.sectors),
                 static_cast<long long>(centis / 6000), static_cast<long long>(centis / 100 % 60),
                 static_cast<long long>(centis % 100), static_cast<unsigned>(done.crc32),
-                speed_multiple(done.sectors, done.elapsed_seconds));
-  return line;
+                static_cast<unsigned>(done.accuraterip_v1),
+                static_cast<unsigned>(done.accuraterip_v2));
+  std::string line = head;
+  if (done.test_crc32) {
+    char test[32];
+    std::snprintf(test, sizeof test, ", test CRC32 %08X", static_cast<unsigned>(*done.test_crc32));
+    line += test;
+  }
+  if (!done.verdict.empty()) line += ", " + done.verdict;
+  if (!done.reader.empty()) line += ", " + done.reader;
+  char speed[32];
+  std::snprintf(speed, sizeof speed, ", %.1fx", speed_multiple(done.sectors, done.elapsed_seconds));
+  return line + speed;
 }
 
 }  // namespace tunecut::cdclip

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tunecut::cdclip {
@@ -32,10 +33,17 @@ struct TrackDone {
   std::string wav_name;
   std::int64_t sectors = 0;
   std::uint32_t crc32 = 0;
+  std::uint32_t accuraterip_v1 = 0;
+  std::uint32_t accuraterip_v2 = 0;
+  std::optional<std::uint32_t> test_crc32;  // the CRC-32 of the test pass, when one was read
+  std::string verdict;  // what the database said, e.g. 'AccurateRip: confidence 3'; or empty
+  std::string reader;   // the drive and the read offset used; empty for an image
   double elapsed_seconds = 0;
 };
 
-// 'Track 05: TRACK005.wav, 4500 sectors (1:00.00), CRC32 1A2B3C4D, 12.3x'.
+// 'Track 05: TRACK005.wav, 4500 sectors (1:00.00), CRC32 1A2B3C4D,
+// AccurateRip v1 0A1B2C3D v2 4E5F6071, 12.3x', with 'test CRC32 XXXXXXXX', the verdict and
+// the reader as further comma-separated fields before the speed when they are given.
 std::string final_line(const TrackDone& done);
 
 class Progress {

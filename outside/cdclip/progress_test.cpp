@@ -22,9 +22,26 @@ TEST(ProgressLine, ShowsTrackBarPercentAndSpeed) {
   for (const Case& c : cases) EXPECT_EQ(progress_line(c.state, 10), c.line);
 }
 
-TEST(FinalLine, NamesFileLengthAndCrc) {
-  EXPECT_EQ(final_line({5, "TRACK005.wav", 4537, 0x1A2B3C4Du, 2}),
-            "Track 05: TRACK005.wav, 4537 sectors (1:00.49), CRC32 1A2B3C4D, 30.2x");
+TEST(FinalLine, NamesFileLengthAndChecksumsThenWhatIsKnownOfTheRead) {
+  TrackDone image;
+  image.track = 5;
+  image.wav_name = "TRACK005.wav";
+  image.sectors = 4537;
+  image.crc32 = 0x1A2B3C4Du;
+  image.accuraterip_v1 = 0x0000BEEFu;
+  image.accuraterip_v2 = 0xCAFE0001u;
+  image.elapsed_seconds = 2;
+  EXPECT_EQ(final_line(image),
+            "Track 05: TRACK005.wav, 4537 sectors (1:00.49), CRC32 1A2B3C4D, "
+            "AccurateRip v1 0000BEEF v2 CAFE0001, 30.2x");
+  TrackDone drive = image;
+  drive.test_crc32 = 0x1A2B3C4Du;
+  drive.verdict = "AccurateRip: confidence 12";
+  drive.reader = "drive TEST CDROM 1.00, read offset +6";
+  EXPECT_EQ(final_line(drive),
+            "Track 05: TRACK005.wav, 4537 sectors (1:00.49), CRC32 1A2B3C4D, "
+            "AccurateRip v1 0000BEEF v2 CAFE0001, test CRC32 1A2B3C4D, "
+            "AccurateRip: confidence 12, drive TEST CDROM 1.00, read offset +6, 30.2x");
 }
 
 TEST(RedrawDue, TenTimesASecondAndAlwaysAtTheEnd) {

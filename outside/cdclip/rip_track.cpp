@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/crc32.h"
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/wav_header.h"
 
@@ -23,6 +22,20 @@ TrackSpan select_track(const Disc& disc, int number) {
   return track;
 }
 
+TrackPlace track_place(const Disc& disc, const TrackSpan& track) {
+  TrackPlace place;
+  place.total_frames = static_cast<std::int64_t>(track.length_sectors) * (bytes_per_sector / frame_bytes);
+  int first_audio = 0, last_audio = 0;
+  for (int n = disc.first_track(); n <= disc.last_track(); ++n) {
+    if (!disc.track(n).is_audio) continue;
+    if (first_audio == 0) first_audio = n;
+    last_audio = n;
+  }
+  place.first_audio = track.number == first_audio;
+  place.last_audio = track.number == last_audio;
+  return place;
+}
+
 RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
                     const std::function<int()>& stop_signal) {
   const std::uint64_t data_bytes = sector_bytes(track.length_sectors);
@@ -31,7 +44,7 @@ RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progres
   file.write(wav_header(static_cast<std::uint32_t>(data_bytes)));
 
   std::vector<std::uint8_t> buffer(sector_bytes(read_sectors));
-  std::uint32_t crc = 0;
+  TrackSums sums(track_place(disc, track));
   std::int32_t done = 0;
   while (done < track.length_sectors) {
     if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
@@ -41,7 +54,7 @@ RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progres
     const std::int32_t sectors = std::clamp(got.sectors, 0, wanted);
     if (sectors > 0) {
       const std::span<const std::uint8_t> audio(buffer.data(), sector_bytes(sectors));
-      crc = crc32_update(crc, audio);
+      sums.add(audio);
       file.write(audio);
       done += sectors;
       progress.update(done);
@@ -61,7 +74,7 @@ RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progres
   }
   if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
   file.finish(wav_header_bytes + data_bytes);
-  return {data_bytes, crc};
+  return {data_bytes, sums.sums()};
 }
 
 }  // namespace tunecut::cdclip

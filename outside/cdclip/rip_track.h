@@ -8,6 +8,7 @@
 #include "outside/cdclip/disc.h"
 #include "outside/cdclip/progress.h"
 #include "outside/cdclip/track_file.h"
+#include "outside/cdclip/track_sums.h"
 
 namespace tunecut::cdclip {
 
@@ -18,9 +19,12 @@ inline constexpr std::int32_t read_sectors = 256;
 // when it is a data track.
 TrackSpan select_track(const Disc& disc, int number);
 
+// Where `track` stands among the disc's audio tracks, for its AccurateRip sums.
+TrackPlace track_place(const Disc& disc, const TrackSpan& track);
+
 struct RipResult {
   std::uint64_t data_bytes = 0;
-  std::uint32_t crc32 = 0;
+  Sums sums;
 };
 
 // Reads the whole track into `file` and finishes the file. Any sector that cannot be read,

@@ -53,7 +53,7 @@ TEST(RipTrack, CopiesTheTrackBitForBitBehindAnExactHeader) {
   EXPECT_EQ(file.bytes, expected_wav(3, 600));
   EXPECT_TRUE(file.finished);
   EXPECT_EQ(result.data_bytes, sector_bytes(600));
-  EXPECT_EQ(result.crc32, crc32_update_portable(0, track_audio(3, 600)));
+  EXPECT_EQ(result.sums.crc32, crc32_update_portable(0, track_audio(3, 600)));
   EXPECT_EQ(progress.updates, (std::vector<std::int64_t>{256, 512, 600}));
 }
 
