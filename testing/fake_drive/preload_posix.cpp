@@ -317,6 +317,11 @@ int drive_ioctl(Drive* d, unsigned long request, void* arg) {
   }
 }
 
+// The mode that follows the flags of an open that may create a file.
+mode_t mode_argument(int flags, va_list ap) {
+  return (flags & (O_CREAT | __O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+}
+
 }  // namespace
 }  // namespace tunecut::testing
 
@@ -325,46 +330,34 @@ using tunecut::testing::drive;
 extern "C" {
 
 __attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | __O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = tunecut::testing::mode_argument(flags, ap);
+  va_end(ap);
   return tunecut::testing::open_at(AT_FDCWD, path, flags, mode);
 }
 
 __attribute__((visibility("default"))) int open64(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | __O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = tunecut::testing::mode_argument(flags, ap);
+  va_end(ap);
   return tunecut::testing::open_at(AT_FDCWD, path, flags | O_LARGEFILE, mode);
 }
 
 __attribute__((visibility("default"))) int openat(int dirfd, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | __O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = tunecut::testing::mode_argument(flags, ap);
+  va_end(ap);
   return tunecut::testing::open_at(dirfd, path, flags, mode);
 }
 
 __attribute__((visibility("default"))) int openat64(int dirfd, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | __O_TMPFILE)) {
-    va_list ap;
-    va_start(ap, flags);
-    mode = static_cast<mode_t>(va_arg(ap, int));
-    va_end(ap);
-  }
+  va_list ap;
+  va_start(ap, flags);
+  const mode_t mode = tunecut::testing::mode_argument(flags, ap);
+  va_end(ap);
   return tunecut::testing::open_at(dirfd, path, flags | O_LARGEFILE, mode);
 }
 
