@@ -332,7 +332,7 @@ CommandStatus FakeDriveModel::read_audio(std::int32_t lba, std::int32_t count, C
 
   std::vector<Sector> sectors;
   bool cached = setup.cache_sectors > 0 && !fua;
-  for (std::int32_t s = lba; cached && s < lba + count; ++s) cached = cache_.count(s) > 0;
+  for (std::int32_t s = lba; cached && s < lba + count; ++s) cached = cache_.contains(s);
   if (cached) {
     for (std::int32_t s = lba; s < lba + count; ++s) sectors.push_back(cache_.at(s));
   } else {

@@ -118,7 +118,7 @@ TEST(FakeDriveModel, DroppedSamplesShiftTheRestOfTheTransfer) {
   faults.drop_max_samples = 6;
   Drive d(faults);
   ASSERT_TRUE(d.read_cd(10, 4).good);
-  const auto disc = d.disc->bytes(10 * fake_sector_bytes, d.data.size() + 6 * 4);
+  const auto disc = d.disc->bytes(std::int64_t{10} * fake_sector_bytes, d.data.size() + std::size_t{6} * 4);
   // A head that matches the disc, then a tail that matches it 1 to 6 samples on.
   std::size_t head = 0;
   while (head < d.data.size() && d.data[head] == disc[head]) ++head;
@@ -327,8 +327,9 @@ TEST(FakeDriveModel, AnswersInquiryAndTheTableOfContents) {
   ASSERT_EQ(d.model->command(full_toc, b).transferred, 4u + 6 * 11);
   EXPECT_EQ(b[7], 0xA0);
   EXPECT_EQ(b[13], 0x00) << "a CD-DA disc";
-  EXPECT_EQ(b[4 + 2 * 11 + 3], 0xA2);
-  EXPECT_EQ((std::vector<std::uint8_t>(b.begin() + 4 + 2 * 11 + 8, b.begin() + 4 + 2 * 11 + 11)),
+  constexpr std::ptrdiff_t a2 = 26;  // after the header and the A0 and A1 entries, 11 bytes each
+  EXPECT_EQ(b[a2 + 3], 0xA2);
+  EXPECT_EQ((std::vector<std::uint8_t>(b.begin() + a2 + 8, b.begin() + a2 + 11)),
             (std::vector<std::uint8_t>{0, 2, 60})) << "the lead-out at 00:02:60 (sector 60 after 150 of lead-in)";
 }
 
