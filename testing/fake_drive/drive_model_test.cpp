@@ -193,7 +193,7 @@ std::vector<std::uint8_t> wrong_bytes(const std::vector<std::uint8_t>& got, cons
 TEST(FakeDriveModel, C2PointersMarkTheWrongBytesAsTheDriveOffersThem) {
   struct Case {
     C2Support c2;
-    int field;  // READ CD's C2 field: 1 the pointers, 2 the block error byte, a pad byte and the pointers
+    int field;  // READ CD's C2 field: 1 the pointers, 2 the pointers, the block error byte and a pad byte
     bool honest_bits;
   } cases[] = {{C2Support::honest, 1, true}, {C2Support::honest, 2, true}, {C2Support::never_set, 1, false},
                {C2Support::never_set, 2, false}};
@@ -213,9 +213,8 @@ TEST(FakeDriveModel, C2PointersMarkTheWrongBytesAsTheDriveOffersThem) {
       std::uint8_t any = 0;
       for (auto b : expected) any |= b;
       if (c.field == 2) {
-        EXPECT_EQ(after[0], any) << "sector " << i;
-        EXPECT_EQ(after[1], 0) << "sector " << i;
-        after += 2;
+        EXPECT_EQ(after[294], any) << "sector " << i;
+        EXPECT_EQ(after[295], 0) << "sector " << i;
       }
       EXPECT_EQ(std::vector<std::uint8_t>(after, after + 294), expected) << "c2=" << static_cast<int>(c.c2)
                                                                           << " field=" << c.field << " sector " << i;
