@@ -78,8 +78,11 @@ ImageAlias::ImageAlias() {
       fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
     const int fd = ::open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat opened {}, named {};
-    if (fd >= 0 && sys::retry_on_eintr([&] { return ::flock(fd, LOCK_EX); }) == 0 &&
-        ::fstat(fd, &opened) == 0 && ::lstat(name.data(), &named) == 0 && same_file(opened, named)) {
+    // Where the file system has no locks, no sweep can lock the folder either: it is
+    // used unlocked.
+    if (fd >= 0) sys::retry_on_eintr([&] { return ::flock(fd, LOCK_EX); });
+    if (fd >= 0 && ::fstat(fd, &opened) == 0 && ::lstat(name.data(), &named) == 0 &&
+        same_file(opened, named)) {
       folder_ = std::string(name.data());
       lock_fd_ = fd;
       return;

@@ -65,12 +65,9 @@ class PosixTrackFile final : public TrackFile {
       fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
       if (fd_ < 0) fail_errno("cannot create a file beside " + final_name_);
       temp_name_ = pattern.data();
-      if (sys::retry_on_eintr([&] { return ::flock(fd_, LOCK_EX); }) != 0) {
-        const int error = errno;
-        discard();
-        errno = error;
-        fail_errno("cannot lock a file beside " + final_name_);
-      }
+      // A file system without locks has no sweep either (it cannot lock what it finds),
+      // so the file is written unlocked there.
+      sys::retry_on_eintr([&] { return ::flock(fd_, LOCK_EX); });
       struct stat opened {}, named {};
       if (::fstat(fd_, &opened) == 0 && ::lstat(temp_name_.c_str(), &named) == 0 &&
           same_file(opened, named))
