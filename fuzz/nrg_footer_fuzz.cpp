@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tail = tail.subspan(tail.size() - tunecut::cdclip::nrg_footer_max_bytes);
   // A tail shorter than the most the check reads is the whole file; a full one ends a file
   // of any size from there on.
-  if (tail.size() < tunecut::cdclip::nrg_footer_max_bytes) file_size = tail.size();
-  else if (file_size < tail.size()) file_size = tail.size();
+  if (tail.size() < tunecut::cdclip::nrg_footer_max_bytes || file_size < tail.size())
+    file_size = tail.size();
   const auto first = tunecut::cdclip::nrg_footer_fault(tail, file_size);
   if (first && first->empty()) std::abort();
   if (tunecut::cdclip::nrg_footer_fault(tail, file_size) != first) std::abort();

@@ -42,7 +42,7 @@ TEST(PosixImageAlias, RemovesFoldersOfKilledRunsAndKeepsOnesInUse) {
   // A run still going holds its folder locked.
   std::filesystem::create_directory(temp / "cdclip-InUse1");
   const int held = ::open((temp / "cdclip-InUse1").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  EXPECT_EQ(::flock(held, LOCK_EX), 0);
   // Not of the pattern: never touched.
   std::filesystem::create_directory(temp / "cdclip-other-name");
   std::filesystem::create_directory(temp / "keep");
