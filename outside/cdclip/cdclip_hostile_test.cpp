@@ -258,13 +258,13 @@ TEST(CdclipHostile, EveryInputEndsInAnExactCopyOrOneReasonNeverASignalOrAHang) {
     }
     EXPECT_TRUE(temporaries_in(dir.path()).empty());
   }
-  ::close(writer);
 
   // A FILE that is a FIFO, a device or a folder is refused; one that links to the BIN is read.
   const struct {
     std::string file;
     bool ok;
-  } files[] = {{"fifo.bin", false}, {"/dev/zero", false}, {"folder.cue", false}, {"linked.bin", true}};
+  } files[] = {{"fifo.bin", false},   {"held.cue", false},   {"/dev/null", false},
+               {"/dev/zero", false},  {"folder.cue", false}, {"linked.bin", true}};
   for (const auto& f : files) {
     SCOPED_TRACE("FILE " + f.file);
     std::filesystem::remove(dir / "T.wav");
@@ -281,6 +281,7 @@ TEST(CdclipHostile, EveryInputEndsInAnExactCopyOrOneReasonNeverASignalOrAHang) {
           << e.err;
     }
   }
+  ::close(writer);
 
   // The NRG-like files that crashed the probe, under the names a user may give them.
   for (const auto& [what, bytes] : crashing_nrg_files()) {
