@@ -20,7 +20,8 @@ namespace {
 
 const std::filesystem::path& folder() {
   static const std::filesystem::path made = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "disc_image_fuzz-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "disc_image_fuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
     return std::filesystem::path(pattern);
   }();
@@ -48,11 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!span.is_audio) continue;
       const std::int32_t length = std::min<std::int32_t>(span.length_sectors, 64);
       for (std::int32_t s = 0; s < length; s += 16) {
-        const SectorsRead got = disc->read(span, span.first_sector + s, std::min(16, length - s), buffer);
+        const SectorsRead got =
+            disc->read(span, span.first_sector + s, std::min(16, length - s), buffer);
         if (got.fault != ReadFault::none) break;
         if (data[0] % 4 == 0)
           for (std::int32_t k = 0; k < got.sectors; ++k) {
-            const std::string sector(reinterpret_cast<const char*>(buffer.data()) + sector_bytes(k), bytes_per_sector);
+            const std::string sector(reinterpret_cast<const char*>(buffer.data()) + sector_bytes(k),
+                                     bytes_per_sector);
             if (bytes.find(sector) == std::string::npos) std::abort();
           }
       }

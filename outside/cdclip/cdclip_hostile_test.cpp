@@ -4,14 +4,13 @@
 // of killed copies and of their temporary folders swept by the next run. Every run has a
 // time limit: a run that outlives it is a hang and fails the test.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -115,8 +114,10 @@ Ended end_of(Started s, Clock::time_point since = Clock::now()) {
       if (::poll(&p, 1, 10) > 0) {
         char buffer[4096];
         const ssize_t n = ::read(s.err, buffer, sizeof buffer);
-        if (n > 0) e.err.append(buffer, static_cast<std::size_t>(n));
-        else open = false;
+        if (n > 0)
+          e.err.append(buffer, static_cast<std::size_t>(n));
+        else
+          open = false;
       }
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -144,7 +145,8 @@ Ended run(const std::filesystem::path& dir, const std::string& device, int track
 
 std::string how(const Ended& e) {
   if (e.hung) return "hung";
-  if (e.term_signal) return "signal " + std::to_string(e.term_signal) + " (" + strsignal(e.term_signal) + ")";
+  if (e.term_signal)
+    return "signal " + std::to_string(e.term_signal) + " (" + strsignal(e.term_signal) + ")";
   return "exit " + std::to_string(e.exit_code) + ": " + e.err;
 }
 
@@ -158,7 +160,8 @@ std::set<std::string> temporaries_in(const std::filesystem::path& dir) {
 
 // Waits until a copy in `dir` has its temporary file (one not in `before`), then stops it
 // where it is.
-bool stop_midway(const std::filesystem::path& dir, pid_t pid, const std::set<std::string>& before = {}) {
+bool stop_midway(const std::filesystem::path& dir, pid_t pid,
+                 const std::set<std::string>& before = {}) {
   const auto give_up = Clock::now() + time_limit;
   const auto has_new = [&] { return temporaries_in(dir).size() > before.size(); };
   while (!has_new() && Clock::now() < give_up) {
@@ -230,13 +233,16 @@ TEST(CdclipHostile, EveryInputEndsInAnExactCopyOrOneReasonNeverASignalOrAHang) {
       {"a link to the cue sheet", in("link.cue"), 3, expected_wav(3, lengths[2]), ""},
       {"a FIFO without a writer", in("fifo"), 1, "", not_regular("the disc image", in("fifo"))},
       {"a FIFO cue sheet", in("fifo.cue"), 1, "", not_regular("the disc image", in("fifo.cue"))},
-      {"a FIFO with a silent writer", in("held.cue"), 1, "", not_regular("the disc image", in("held.cue"))},
+      {"a FIFO with a silent writer", in("held.cue"), 1, "",
+       not_regular("the disc image", in("held.cue"))},
       {"/dev/null", "/dev/null", 1, "", not_regular("the disc image", "/dev/null")},
       {"/dev/zero", "/dev/zero", 1, "", not_regular("the disc image", "/dev/zero")},
       {"a link to /dev/zero", in("zero.cue"), 1, "", not_regular("the disc image", in("zero.cue"))},
       {"a folder", in("folder.cue"), 1, "", not_regular("the disc image", in("folder.cue"))},
-      {"a BIN whose cue sheet is a FIFO", in("lonely.bin"), 1, "", not_regular("the cue sheet", in("lonely.cue"))},
-      {"a TOC whose FILE is a FIFO", in("toc-fifo.toc"), 1, "", not_regular("the data file", in("fifo.bin"))},
+      {"a BIN whose cue sheet is a FIFO", in("lonely.bin"), 1, "",
+       not_regular("the cue sheet", in("lonely.cue"))},
+      {"a TOC whose FILE is a FIFO", in("toc-fifo.toc"), 1, "",
+       not_regular("the data file", in("fifo.bin"))},
       {"a NRG image, track at once", in("tao.nrg"), 1, expected_wav(1, lengths[0]), ""},
       {"a NRG image, 32-bit footer", in("tao32.nrg"), 1, expected_wav(1, lengths[0]), ""},
       {"a NRG image, disc at once", in("dao.nrg"), 2, expected_wav(2, lengths[1]), ""},
@@ -263,8 +269,8 @@ TEST(CdclipHostile, EveryInputEndsInAnExactCopyOrOneReasonNeverASignalOrAHang) {
   const struct {
     std::string file;
     bool ok;
-  } files[] = {{"fifo.bin", false},   {"held.cue", false},   {"/dev/null", false},
-               {"/dev/zero", false},  {"folder.cue", false}, {"linked.bin", true}};
+  } files[] = {{"fifo.bin", false},  {"held.cue", false},   {"/dev/null", false},
+               {"/dev/zero", false}, {"folder.cue", false}, {"linked.bin", true}};
   for (const auto& f : files) {
     SCOPED_TRACE("FILE " + f.file);
     std::filesystem::remove(dir / "T.wav");
@@ -318,10 +324,18 @@ TEST(CdclipHostile, MutatedNrgFilesNeverCrashHangOrInventAudio) {
     for (int k = 0; k < changes && !file.empty(); ++k) {
       const std::size_t at = file.size() - 1 - next() % std::min<std::size_t>(file.size(), 400);
       switch (next() % 4) {
-        case 0: file[at] = static_cast<char>(next()); break;                 // any byte
-        case 1: file[at] = static_cast<char>(file[at] ^ (1 << (next() % 8))); break;  // one bit
-        case 2: file[at] = static_cast<char>(next() % 2 ? 0xff : 0); break;  // a limit
-        default: if (file.size() > 8) file.erase(at, 1 + next() % 8); break;  // cut
+        case 0:
+          file[at] = static_cast<char>(next());
+          break;  // any byte
+        case 1:
+          file[at] = static_cast<char>(file[at] ^ (1 << (next() % 8)));
+          break;  // one bit
+        case 2:
+          file[at] = static_cast<char>(next() % 2 ? 0xff : 0);
+          break;  // a limit
+        default:
+          if (file.size() > 8) file.erase(at, 1 + next() % 8);
+          break;  // cut
       }
     }
     write_file(dir / "m.nrg", file);
@@ -337,19 +351,22 @@ TEST(CdclipHostile, MutatedNrgFilesNeverCrashHangOrInventAudio) {
     ++copies;
     const std::string wav = dir.read("T.wav");
     ASSERT_GE(wav.size(), 44u);
-    EXPECT_NE(file.find(wav.substr(44)), std::string::npos) << "mutation " << i << ": audio the file does not hold";
+    EXPECT_NE(file.find(wav.substr(44)), std::string::npos)
+        << "mutation " << i << ": audio the file does not hold";
   }
   EXPECT_GT(copies, 0) << "no mutation left a readable image";
 }
 
 TEST(CdclipHostile, AFailedCopyAndAStoppedCopyKeepTheEarlierWav) {
   TempDir dir;
-  const auto disc = write_disc_image(dir.path(), {{6 * 60 * sectors_per_second}, {}, "disc.cue", ""});
+  const auto disc =
+      write_disc_image(dir.path(), {{6 * 60 * sectors_per_second}, {}, "disc.cue", ""});
   const std::string earlier = "an earlier, good copy";
   dir.write("T.wav", earlier);
 
   // A file size limit fails the copy halfway.
-  const Ended failed = end_of(start(dir.path(), disc.cue.string(), "T.wav", 1, {}, "ulimit -f 2000"));
+  const Ended failed =
+      end_of(start(dir.path(), disc.cue.string(), "T.wav", 1, {}, "ulimit -f 2000"));
   EXPECT_EQ(failed.exit_code, 1) << how(failed);
   EXPECT_EQ(failed.err, "cdclip: cannot write T.wav: File too large\n");
   EXPECT_EQ(dir.read("T.wav"), earlier);
@@ -403,7 +420,8 @@ TEST(CdclipHostile, TwoCopiesOfOneNameAtOnceLeaveOneCompleteFile) {
 TEST(CdclipHostile, TheNextCopySweepsWhatKilledCopiesLeftAndSparesOneBeingWritten) {
   TempDir dir, temp;
   // A cue sheet whose BIN has another name: libcdio reads it through a temporary folder.
-  const auto disc = write_disc_image(dir.path(), {{6 * 60 * sectors_per_second, 40}, {}, "album.cue", "Album (2001).bin"});
+  const auto disc = write_disc_image(
+      dir.path(), {{6 * 60 * sectors_per_second, 40}, {}, "album.cue", "Album (2001).bin"});
   const std::map<std::string, std::string> env = {{"TMPDIR", temp.path().string()}};
 
   // A copy stopped halfway holds its file and its folder.

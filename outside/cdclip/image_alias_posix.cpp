@@ -38,7 +38,8 @@ bool same_file(const struct stat& a, const struct stat& b) {
 void remove_if_abandoned(int temp, const std::filesystem::path& temp_path, const char* name) {
   const int fd = ::openat(temp, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
-  struct stat opened {}, named {};
+  struct stat opened {
+  }, named{};
   if (::fstat(fd, &opened) == 0 && opened.st_uid == ::geteuid() &&
       ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
       ::fstatat(temp, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(opened, named)) {
@@ -77,7 +78,8 @@ ImageAlias::ImageAlias() {
     if (::mkdtemp(name.data()) == nullptr)
       fail(std::string("cannot make a temporary folder: ") + std::strerror(errno));
     const int fd = ::open(name.data(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     // Where the file system has no locks, no sweep can lock the folder either: it is
     // used unlocked.
     if (fd >= 0) sys::retry_on_eintr([&] { return ::flock(fd, LOCK_EX); });

@@ -1,11 +1,10 @@
 // The alias folder on the real file system: made in TMPDIR, gone with the alias; folders
 // of killed runs removed by the next one, a folder that a run still holds kept.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <optional>
 
@@ -25,8 +24,10 @@ class TmpdirSet {
     ::setenv("TMPDIR", dir.c_str(), 1);
   }
   ~TmpdirSet() {
-    if (old_) ::setenv("TMPDIR", old_->c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (old_)
+      ::setenv("TMPDIR", old_->c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
   }
 
  private:

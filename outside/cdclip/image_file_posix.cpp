@@ -41,8 +41,7 @@ ImageFile open_image_file(const std::string& path, const std::string& what) {
     fail("cannot open " + what + " " + path + ": " + std::strerror(error));
   }
   ImageFile file(fd, static_cast<std::uint64_t>(st.st_size));
-  if (!S_ISREG(st.st_mode))
-    fail(what + " " + path + " is not a regular file");
+  if (!S_ISREG(st.st_mode)) fail(what + " " + path + " is not a regular file");
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return file;

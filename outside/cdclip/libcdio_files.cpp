@@ -37,13 +37,15 @@ std::vector<std::string> toc_data_file_names(std::string_view text) {
     const std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string_view::npos) continue;
     line.remove_prefix(start);
-    const std::string_view word = line.substr(0, std::min(line.find_first_of(" \t\""), line.size()));
+    const std::string_view word =
+        line.substr(0, std::min(line.find_first_of(" \t\""), line.size()));
     if (!sys::equal_ignoring_case(word, "FILE") && !sys::equal_ignoring_case(word, "AUDIOFILE") &&
         !sys::equal_ignoring_case(word, "DATAFILE"))
       continue;
     const std::size_t open = line.find('"');
     const std::size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
-    if (close != std::string_view::npos) names.emplace_back(line.substr(open + 1, close - open - 1));
+    if (close != std::string_view::npos)
+      names.emplace_back(line.substr(open + 1, close - open - 1));
   }
   return names;
 }

@@ -96,7 +96,8 @@ class FooterWalk {
     if (id == tag("DAOI")) return dao(data, 30, false);
     if (id == tag("DAOX")) return dao(data, 42, true);
     if (id == tag("SINF") || id == tag("MTYP")) {
-      if (data.size() != 4) return "has an NRG " + name + " chunk of " + std::to_string(data.size()) + " bytes, not 4";
+      if (data.size() != 4)
+        return "has an NRG " + name + " chunk of " + std::to_string(data.size()) + " bytes, not 4";
       return std::nullopt;
     }
     if (id == tag("CDTX")) return cd_text(data);
@@ -123,7 +124,8 @@ class FooterWalk {
       const auto start = static_cast<std::int32_t>(be32(data, 8 * i + 4));
       const std::uint32_t count = be32(data, 8 * (i + 1) + 4);
       if (count > static_cast<std::uint32_t>(max_end_sector))
-        return "has an NRG track " + std::to_string(tracks_.size() + 1) + " at sectors that no CD holds";
+        return "has an NRG track " + std::to_string(tracks_.size() + 1) +
+               " at sectors that no CD holds";
       if (auto fault = add(start, std::int64_t{count} * 2,
                            static_cast<std::uint64_t>(start + pregap_sectors) * mode2_sector,
                            mode2_sector, false))
@@ -140,9 +142,10 @@ class FooterWalk {
     for (std::size_t i = 2; i < entries; i += 2) {
       const auto start = static_cast<std::int32_t>(be32(data, 8 * i + 4));
       const auto next = static_cast<std::int32_t>(be32(data, 8 * (i + 1) + 4));
-      if (auto fault = add(start, std::int64_t{next} - start,
-                           static_cast<std::uint64_t>(std::int64_t{start} + pregap_sectors) * mode2_sector,
-                           mode2_sector, false))
+      if (auto fault =
+              add(start, std::int64_t{next} - start,
+                  static_cast<std::uint64_t>(std::int64_t{start} + pregap_sectors) * mode2_sector,
+                  mode2_sector, false))
         return fault;
     }
     return std::nullopt;
@@ -150,7 +153,8 @@ class FooterWalk {
 
   // The track table of a track-at-once image, with 32-bit or 64-bit offsets.
   std::optional<std::string> etn(Bytes data, std::size_t entry, bool wide) {
-    if (data.size() % entry != 0) return "has an NRG " + std::string(wide ? "ETN2" : "ETNF") + " chunk of a wrong size";
+    if (data.size() % entry != 0)
+      return "has an NRG " + std::string(wide ? "ETN2" : "ETNF") + " chunk of a wrong size";
     for (std::size_t i = 0; i < data.size() / entry; ++i) {
       const std::size_t at = i * entry;
       const std::uint64_t offset = wide ? be64(data, at) : be32(data, at);
@@ -160,14 +164,27 @@ class FooterWalk {
       std::uint32_t bytes = 0;
       bool audio = false;
       switch (mode) {
-        case 0: case 2: bytes = data_sector; break;
-        case 3: bytes = mode2_sector; break;
-        case 6: case 0x20: if (!wide) bytes = mode2_sector; break;
-        case 7: bytes = raw_sector; audio = true; break;
-        default: break;
+        case 0:
+        case 2:
+          bytes = data_sector;
+          break;
+        case 3:
+          bytes = mode2_sector;
+          break;
+        case 6:
+        case 0x20:
+          if (!wide) bytes = mode2_sector;
+          break;
+        case 7:
+          bytes = raw_sector;
+          audio = true;
+          break;
+        default:
+          break;
       }
       const std::string track = "NRG track " + std::to_string(tracks_.size() + 1);
-      if (bytes == 0) return "has an " + track + " of an unknown mode (" + std::to_string(mode) + ")";
+      if (bytes == 0)
+        return "has an " + track + " of an unknown mode (" + std::to_string(mode) + ")";
       // libcdio keeps 32 bits of each.
       if (offset > UINT32_MAX || length > UINT32_MAX) return "has an " + track + " beyond 4 GB";
       if (length % bytes != 0 || std::uint64_t{first} * bytes != offset)
@@ -187,14 +204,23 @@ class FooterWalk {
     dao_ = true;
     const std::size_t entries = std::max<std::size_t>(tracks_.size(), 1);
     if (data.size() < dao_header + entries * entry)
-      return "has an NRG " + name + " chunk too short for its " + std::to_string(entries) + " tracks";
+      return "has an NRG " + name + " chunk too short for its " + std::to_string(entries) +
+             " tracks";
     int disc_mode = data[18];
     const std::uint8_t track_mode = data[dao_header + 12 + 2];
     bool audio = false;
     switch (track_mode) {
-      case 0: case 3: case 6: case 0x20: break;
-      case 2: disc_mode = 0; break;
-      default: audio = true; break;  // 7, and any libcdio does not know
+      case 0:
+      case 3:
+      case 6:
+      case 0x20:
+        break;
+      case 2:
+        disc_mode = 0;
+        break;
+      default:
+        audio = true;
+        break;  // 7, and any libcdio does not know
     }
     if (disc_mode == 0 || disc_mode == 2)
       for (Track& t : tracks_) t.audio = audio;
@@ -205,7 +231,8 @@ class FooterWalk {
   // twice; the parser runs here first, on a copy.
   static std::optional<std::string> cd_text(Bytes data) {
     if (data.size() < cd_text_pack || data.size() % cd_text_pack != 0)
-      return "has an NRG CD-TEXT chunk of " + std::to_string(data.size()) + " bytes, not whole packs";
+      return "has an NRG CD-TEXT chunk of " + std::to_string(data.size()) +
+             " bytes, not whole packs";
     std::vector<std::uint8_t> copy(data.begin(), data.end());
     cdtext_t* text = cdtext_init();
     if (!text) return "has CD-TEXT that cannot be read";
@@ -227,7 +254,8 @@ class FooterWalk {
       const std::string track = "NRG track " + std::to_string(k + 1);
       const std::int64_t next = k + 1 < tracks_.size() ? tracks_[k + 1].start : end;
       if (next <= t.start) return "has an " + track + " that does not start before the next";
-      if (!dao_ && t.offset + static_cast<std::uint64_t>(t.sectors) * t.sector_bytes > footer_start_)
+      if (!dao_ &&
+          t.offset + static_cast<std::uint64_t>(t.sectors) * t.sector_bytes > footer_start_)
         return "ends inside " + track + " (its NRG footer maps it past the data)";
       if (!t.audio) continue;
       if (dao_) {
@@ -254,14 +282,17 @@ std::optional<std::string> nrg_footer_fault(std::span<const std::uint8_t> tail,
                                             std::uint64_t file_size) {
   // libcdio reads the last 12 bytes whatever the size; a shorter file leaves it reading
   // memory it never filled.
-  if (file_size < 12) return "is too short for a disc image (" + std::to_string(file_size) + " bytes)";
+  if (file_size < 12) return "holds only " + std::to_string(file_size) + " bytes";
   if (tail.size() != std::min<std::uint64_t>(file_size, nrg_footer_max_bytes))
     return "cannot be read to its end";
   const std::size_t n = tail.size();
   std::uint64_t footer_start = 0;
-  if (be32(tail, n - 8) == tag("NERO")) footer_start = be32(tail, n - 4);
-  else if (be32(tail, n - 12) == tag("NER5")) footer_start = be64(tail, n - 8);
-  else return std::nullopt;
+  if (be32(tail, n - 8) == tag("NERO"))
+    footer_start = be32(tail, n - 4);
+  else if (be32(tail, n - 12) == tag("NER5"))
+    footer_start = be64(tail, n - 8);
+  else
+    return std::nullopt;
   if (footer_start > file_size || file_size - footer_start > nrg_footer_max_bytes)
     return "has an NRG footer that does not start within its last " +
            std::to_string(nrg_footer_max_bytes) + " bytes";
@@ -271,9 +302,11 @@ std::optional<std::string> nrg_footer_fault(std::span<const std::uint8_t> tail,
 
 void check_nrg_footer(const ImageFile& file, const std::string& path) {
   const std::uint64_t size = file.size();
-  const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(size, nrg_footer_max_bytes));
+  const std::size_t count =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, nrg_footer_max_bytes));
   const auto tail = file.read_at(size - count, count, path);
-  if (const auto fault = nrg_footer_fault(tail, size)) fail("the disc image " + path + " " + *fault);
+  if (const auto fault = nrg_footer_fault(tail, size))
+    fail("the disc image " + path + " " + *fault);
 }
 
 }  // namespace tunecut::cdclip

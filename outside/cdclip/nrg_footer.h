@@ -21,7 +21,7 @@ inline constexpr std::size_t nrg_footer_max_bytes = 4096;
 
 // What is wrong with the NRG footer of a file of `file_size` bytes whose last bytes are
 // `tail` (the last min(file_size, nrg_footer_max_bytes) bytes), as a reason that follows
-// the file's name ("is too short ..."); nullopt when libcdio can read the file safely: it
+// the file's name ("holds only 4 bytes"); nullopt when libcdio can read the file safely: it
 // carries no NRG signature (and libcdio's probe stops there), or a footer whose every
 // chunk lies inside it and whose tracks lie inside the file before the footer.
 std::optional<std::string> nrg_footer_fault(std::span<const std::uint8_t> tail,

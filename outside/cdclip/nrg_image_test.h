@@ -26,7 +26,9 @@ inline std::string chunk(const std::string& id, const std::string& data) {
 // data + chunks + END! + the signature that points at the first chunk.
 inline std::string image(const std::string& data, const std::string& chunks, bool wide = true) {
   const std::string footer = chunks + chunk("END!", "");
-  return data + footer + (wide ? "NER5" + be64(data.size()) : "NERO" + be32(static_cast<std::uint32_t>(data.size())));
+  return data + footer +
+         (wide ? "NER5" + be64(data.size())
+               : "NERO" + be32(static_cast<std::uint32_t>(data.size())));
 }
 
 // One entry of a track-at-once table (ETNF): the track's offset and length in bytes, its

@@ -29,7 +29,8 @@ bool same_file(const struct stat& a, const struct stat& b) {
 void remove_if_abandoned(int folder, const char* name) {
   const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return;
-  struct stat opened {}, named {};
+  struct stat opened {
+  }, named{};
   if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
       ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
       ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(opened, named))
@@ -68,14 +69,16 @@ class PosixTrackFile final : public TrackFile {
       // A file system without locks has no sweep either (it cannot lock what it finds),
       // so the file is written unlocked there.
       sys::retry_on_eintr([&] { return ::flock(fd_, LOCK_EX); });
-      struct stat opened {}, named {};
+      struct stat opened {
+      }, named{};
       if (::fstat(fd_, &opened) == 0 && ::lstat(temp_name_.c_str(), &named) == 0 &&
           same_file(opened, named))
         break;
       ::close(fd_);
       fd_ = -1;
       temp_name_.clear();
-      if (attempt == 10) fail("cannot keep a file beside " + final_name_ + ": it is removed at once");
+      if (attempt == 10)
+        fail("cannot keep a file beside " + final_name_ + ": it is removed at once");
     }
     // mkstemp makes the file private; a WAV gets the usual rights, as the umask allows.
     const mode_t mask = ::umask(0);
