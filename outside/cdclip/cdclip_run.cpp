@@ -64,6 +64,11 @@ int cdclip_main(int argc, char** argv) {
     copy_track(*outcome.args);
     return 0;
   } catch (const CdclipFailure& failure) {
+    // A stop signal cuts a wait short (no call is restarted); what failed by it was stopped.
+    if (const int signal_number = stop_signal()) {
+      report_failure("stopped; " + outcome.args->wav_name + " not written");
+      end_by_signal(signal_number);
+    }
     return report_failure(failure.reason);
   } catch (const CopyStopped& stopped) {
     report_failure("stopped; " + outcome.args->wav_name + " not written");

@@ -18,6 +18,7 @@
 #include "outside/cdclip/cue_sheet.h"
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/image_alias.h"
+#include "outside/cdclip/libcdio_files.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -188,9 +189,12 @@ class LibcdioDisc final : public CdioDisc {
     if (ec || !fs::exists(status))
       fail("cannot open " + device + ": " +
            (ec ? ec.message() : std::string("No such file or directory")));
+    const bool is_drive = fs::is_block_file(status);
+    if (!is_drive) check_image_files(device);
     std::string source = device;
     if (fs::is_regular_file(status) && has_cue_ending(device)) alias_ = alias_for_cue(device, &source);
     if (fs::is_regular_file(status) && has_toc_ending(device)) alias_ = alias_for_toc(device, &source);
+    if (!is_drive) check_libcdio_source(source, device);
     cdio_ = cdio_open(source.c_str(), DRIVER_UNKNOWN);
     cdio_handle_.reset(cdio_);
     if (!cdio_) {

@@ -20,6 +20,7 @@ ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = other.fd_;
+    size_ = other.size_;
     other.fd_ = -1;
   }
   return *this;
@@ -33,17 +34,36 @@ ImageFile open_image_file(const std::string& path, const std::string& what) {
     const int error = errno;
     fail("cannot open " + what + " " + path + ": " + std::strerror(error));
   }
-  ImageFile file(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int error = errno;
+    ::close(fd);
     fail("cannot open " + what + " " + path + ": " + std::strerror(error));
   }
-  if (!S_ISREG(st.st_mode))
-    fail(what + " " + path + " is not a regular file");
+  ImageFile file(fd, static_cast<std::uint64_t>(st.st_size));
+  if (!S_ISREG(st.st_mode)) fail(what + " " + path + " is not a regular file");
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return file;
+}
+
+std::vector<std::uint8_t> ImageFile::read_at(std::uint64_t offset, std::size_t count,
+                                             const std::string& path) const {
+  std::vector<std::uint8_t> bytes(count);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = sys::retry_on_eintr([&] {
+      return ::pread(fd_, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
+    });
+    if (n < 0) {
+      const int error = errno;
+      fail("cannot read " + path + ": " + std::strerror(error));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
 }
 
 }  // namespace tunecut::cdclip

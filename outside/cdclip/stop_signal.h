@@ -1,11 +1,13 @@
-// Ctrl-C and termination requests: noted while a track is copied, so the copy can stop
-// between two reads and clean up, then the program ends by the same signal.
+// Ctrl-C, termination requests and a closed terminal: noted while a track is copied, so
+// the copy can stop between two reads and clean up, then the program ends by the same
+// signal.
 #pragma once
 
 namespace tunecut::cdclip {
 
-// Catches SIGINT and SIGTERM from now on; ignores SIGXFSZ, so a file size limit is a
-// write error like a full disk.
+// Catches SIGINT, SIGTERM, SIGHUP and SIGQUIT from now on, without SA_RESTART: a read or
+// an open that waits ends with EINTR and the copy sees the signal within a second.
+// Ignores SIGXFSZ, so a file size limit is a write error like a full disk.
 void catch_stop_signals();
 
 // The signal that asked to stop, 0 while none did.

@@ -1,8 +1,9 @@
-// Catches SIGINT and SIGTERM into a flag that the copy loop reads.
+// Catches the stop signals into a flag that the copy loop reads.
 #include <signal.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <initializer_list>
 
 #include "outside/cdclip/stop_signal.h"
 
@@ -19,9 +20,14 @@ void catch_stop_signals() {
   struct sigaction action {};
   action.sa_handler = note_signal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  // No SA_RESTART: a wait in a system call must end when a stop signal comes.
+  action.sa_flags = 0;
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // A signal ignored at start stays ignored: tunecut's batch runs keep it so on purpose.
+    struct sigaction old {};
+    if (::sigaction(signal_number, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal_number, &action, nullptr);
+  }
   ::signal(SIGXFSZ, SIG_IGN);
 }
 

@@ -1,5 +1,7 @@
 // The WAV file of one track while it is written: it stays under a temporary name in the
-// folder of the final name and takes the final name only when it is complete.
+// folder of the final name and takes the final name only when it is complete. The
+// temporary file is locked while it is written, so a later copy in the folder can tell
+// the leftover of a killed copy from a file still being written.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +20,14 @@ class TrackFile {
   // Makes the file durable, checks that it holds exactly `expected_bytes`, and gives it
   // its final name; any failure is a CdclipFailure and leaves no file behind.
   virtual void finish(std::uint64_t expected_bytes) = 0;
-  // Removes the temporary file, and the final name too: a failed copy leaves no WAV file
-  // that could pass for it. Does nothing after finish().
+  // Removes the temporary file; a file already under the final name (an earlier copy)
+  // stays as it was. Does nothing after finish().
   virtual void discard() noexcept = 0;
 };
 
-// Creates the temporary file for `final_name`; a CdclipFailure when it cannot.
+// Creates the temporary file for `final_name`, after removing the leftovers of earlier,
+// killed copies in its folder (temporary WAV files that no copy holds locked); a
+// CdclipFailure when it cannot.
 std::unique_ptr<TrackFile> create_track_file(const std::string& final_name);
 
 }  // namespace tunecut::cdclip

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tunecut::cdclip {
 
@@ -13,5 +14,10 @@ std::string folder_of(const std::string& final_name);
 // hidden name that no later WAV name can take. Empty when final_name names no file (it
 // ends in a slash, or is empty).
 std::string temporary_name_pattern(const std::string& final_name);
+
+// True for a file name (no folder) that the pattern of a WAV name makes: ".X.wav.abcdef",
+// ".wav" in any case, six letters or digits at its end. A later copy in the folder removes
+// such files when no copy holds them any more.
+bool is_temporary_wav_name(std::string_view file_name);
 
 }  // namespace tunecut::cdclip

@@ -1,5 +1,6 @@
 // The WAV file on the real file system: a temporary name until it is complete, nothing
-// left behind by a failure or a discard.
+// left behind by a failure or a discard, an earlier copy kept, leftovers of killed copies
+// removed and files being written spared.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -66,15 +67,45 @@ TEST(PosixTrackFile, AWrongSizeFailsAndLeavesNoFile) {
   EXPECT_TRUE(names_in(dir).empty());
 }
 
-TEST(PosixTrackFile, DiscardRemovesTheTemporaryFileAndAnOlderWav) {
-  // An older copy under the final name must not pass for this failed one.
+TEST(PosixTrackFile, DiscardRemovesTheTemporaryFileAndKeepsAnEarlierWav) {
+  // A failed or stopped copy takes nothing away: the earlier copy stays as it was.
   TempDir dir;
   dir.write("T.wav", "an earlier copy");
   {
     auto file = create_track_file((dir / "T.wav").string());
     file->write(bytes_of("partial"));
   }  // dropped unfinished: discarded
-  EXPECT_TRUE(names_in(dir).empty());
+  EXPECT_EQ(names_in(dir), std::set<std::string>{"T.wav"});
+  EXPECT_EQ(dir.read("T.wav"), "an earlier copy");
+}
+
+TEST(PosixTrackFile, ANewCopyRemovesUnlockedLeftoversAndSparesFilesBeingWritten) {
+  TempDir dir;
+  // Leftovers of killed copies: nobody holds them.
+  dir.write(".TRACK003.wav.k1lled", "partial");
+  dir.write(".T.wav.Abc123", "");
+  // Not of the temporary pattern, or not a file: never touched.
+  dir.write(".notes.txt.abcdef", "x");
+  dir.write(".T.wav", "x");
+  std::filesystem::create_directory(dir / ".D.wav.abcdef");
+  // Another copy of this folder, still being written: it holds its file locked.
+  auto other = create_track_file((dir / "TRACK004.wav").string());
+  other->write(bytes_of("RIFF"));
+  std::set<std::string> with_other = names_in(dir);
+
+  auto file = create_track_file((dir / "T.wav").string());
+  std::set<std::string> now = names_in(dir);
+  EXPECT_FALSE(now.contains(".TRACK003.wav.k1lled"));
+  EXPECT_FALSE(now.contains(".T.wav.Abc123"));
+  for (const char* kept : {".notes.txt.abcdef", ".T.wav", ".D.wav.abcdef"})
+    EXPECT_TRUE(now.contains(kept)) << kept;
+  std::size_t others_file = 0;
+  for (const auto& name : with_other)
+    if (name.starts_with(".TRACK004.wav.")) others_file += now.contains(name);
+  EXPECT_EQ(others_file, 1u) << "the file being written was removed";
+
+  other->finish(4);
+  EXPECT_EQ(dir.read("TRACK004.wav"), "RIFF");
 }
 
 TEST(PosixTrackFile, AFolderThatIsNotThereIsAFailure) {

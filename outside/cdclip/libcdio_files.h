@@ -1,0 +1,27 @@
+// The files that libcdio opens for a disc image, checked before it opens any: libcdio
+// opens with a plain, blocking fopen and believes what it reads, so each file must be a
+// regular file (a FIFO, a device or a folder is refused at once), and the file it probes
+// as an NRG image must carry no footer that misleads it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tunecut::cdclip {
+
+// The image `path` (not a CD drive) and the files libcdio reads beside it: the cue sheet
+// of the same name that it opens for a name ending in "bin", and the data files of a TOC
+// file (relative names from the TOC's folder). A CdclipFailure with the reason when one
+// of them is not a regular file.
+void check_image_files(const std::string& path);
+
+// The file that libcdio is given for the image `shown_as` (the image itself, or the alias
+// that stands for it): a CdclipFailure when its NRG footer would mislead libcdio's probe,
+// which runs on any file that its cue and TOC readers do not take.
+void check_libcdio_source(const std::string& source, const std::string& shown_as);
+
+// The names that a TOC file's FILE, AUDIOFILE and DATAFILE lines give, in order.
+std::vector<std::string> toc_data_file_names(std::string_view toc_text);
+
+}  // namespace tunecut::cdclip
