@@ -167,7 +167,8 @@ class SheetReader {
     if (!sector) refuse("'" + std::string(time_text) + "' is no time mm:ss:ff");
     CueTrack& track = sheet_.tracks.back();
     if (*number <= last_index_)
-      refuse("INDEX " + std::string(number_text) + " follows INDEX " + std::to_string(last_index_));
+      refuse("INDEX " + std::string(number_text) + " follows INDEX " +
+             (last_index_ < 10 ? "0" : "") + std::to_string(last_index_));
     if (*number > 1 && last_index_ < 1)
       refuse("INDEX " + std::string(number_text) + " before INDEX 01");
     const CuePosition at{static_cast<int>(sheet_.files.size()) - 1, *sector};
