@@ -169,6 +169,7 @@ class LibcdioDisc final : public CdioDisc {
       std::error_code ec;
       if (!fs::exists(data, ec)) continue;  // libcdio says what is wrong
       const std::uint64_t bytes = open_image_bytes(data.string(), "the data file")->size();
+      part.file = data.string();
       sized.push_back({std::move(part), bytes});
     }
     return sized;

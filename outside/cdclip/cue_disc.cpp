@@ -236,7 +236,7 @@ std::unique_ptr<CdioDisc> open_cue_disc(const std::string& path) {
       fail("the cue sheet " + path + " names the data file " + data.string() +
            ", which cannot be found");
     audio.push_back(open_data_file_audio(open_image_bytes(data.string(), "the data file"), file.type));
-    sizes.push_back({file.name, audio.back()->bytes(), audio.back()->is_raw()});
+    sizes.push_back({data.string(), audio.back()->bytes(), audio.back()->is_raw()});
   }
   auto layout = lay_out_cue_sheet(sheet, sizes);
   return std::make_unique<CueDisc>(std::move(audio), std::move(layout));

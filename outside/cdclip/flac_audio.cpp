@@ -88,8 +88,7 @@ class FlacAudio final : public DataFileAudio {
     held_.clear();
     if (FLAC__stream_decoder_get_state(decoder_.get()) == FLAC__STREAM_DECODER_SEEK_ERROR)
       FLAC__stream_decoder_flush(decoder_.get());
-    std::string why = error_.empty() ? FLAC__stream_decoder_get_resolved_state_string(decoder_.get())
-                                     : error_;
+    const std::string why = error_.empty() ? "the file is cut or damaged there" : error_;
     error_.clear();
     fail("cannot decode " + file_->name() + " at sample " + std::to_string(frame) + " (" + why + ")");
   }
