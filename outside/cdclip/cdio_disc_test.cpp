@@ -109,6 +109,12 @@ TEST(CdioDisc, ReadsTheFirstMiddleAndLastTrackOfEveryKindOfCueSheetExactly) {
     EXPECT_EQ(disc->first_track(), 1) << c.name;
     EXPECT_EQ(disc->last_track(), 12) << c.name;
     EXPECT_FALSE(disc->has_track(3)) << c.name;
+    try {
+      select_track(*disc, 3);
+      ADD_FAILURE() << c.name << ": track 3 selected";
+    } catch (const CdclipFailure& f) {
+      EXPECT_EQ(f.reason, "track 3 is not on the disc (tracks 1, 2, 4, 7 and 12)") << c.name;
+    }
     for (std::size_t i : {0u, 2u, 4u}) {
       EXPECT_EQ(disc->track(numbers[i]).length_sectors, lengths[i]) << c.name;
       EXPECT_TRUE(copy_of_track(*disc, numbers[i]) == track_audio(numbers[i], lengths[i]))

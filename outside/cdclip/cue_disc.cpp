@@ -25,7 +25,6 @@ constexpr std::uint64_t most_sheet_bytes = 1 << 20;
 // the track that runs through it.
 std::vector<int> sector_bytes_of_files(const CueSheet& sheet, const std::vector<CueFileSize>& files) {
   std::vector<int> sizes(sheet.files.size(), 0);
-  std::vector<const CueTrack*> owner(sheet.files.size(), nullptr);
   for (const CueTrack& track : sheet.tracks) {
     for (const auto& at : {track.pregap, std::optional<CuePosition>(track.start)}) {
       if (!at) continue;
@@ -38,7 +37,6 @@ std::vector<int> sector_bytes_of_files(const CueSheet& sheet, const std::vector<
         fail("track " + std::to_string(track.number) + " is a data track in the audio file " +
              sheet.files[f].name);
       sizes[f] = track.sector_bytes;
-      owner[f] = &track;
     }
   }
   int running = bytes_per_sector;

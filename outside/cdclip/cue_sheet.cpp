@@ -121,8 +121,12 @@ class SheetReader {
       // Unquoted: the name ends at the last blank, before the file type.
       std::size_t last_blank = rest.size();
       while (last_blank > 0 && !is_blank(rest[last_blank - 1])) --last_blank;
-      file.name = trim(rest.substr(0, last_blank));
-      file.type = sys::to_upper_ascii(rest.substr(last_blank));
+      if (last_blank == 0) {
+        file.name = rest;  // a name without a type
+      } else {
+        file.name = trim(rest.substr(0, last_blank));
+        file.type = sys::to_upper_ascii(rest.substr(last_blank));
+      }
     }
     if (file.name.empty()) refuse("FILE names no file");
     if (file.type.empty() || file.type.find_first_of(" \t") != std::string::npos)

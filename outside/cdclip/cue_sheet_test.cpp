@@ -78,6 +78,8 @@ TEST(CueSheet, RefusesWhatItCannotFollowWithTheLine) {
       {"FILE \"a.bin BINARY\n", "the cue sheet x.cue, line 1: the file name has no closing quote"},
       {"FILE \"a.bin\"\n",
        "the cue sheet x.cue, line 1: FILE \"a.bin\" gives no file type (BINARY, MOTOROLA, WAVE...)"},
+      {"FILE a.bin\n",
+       "the cue sheet x.cue, line 1: FILE \"a.bin\" gives no file type (BINARY, MOTOROLA, WAVE...)"},
       {"FILE \"a.bin\" BINARY\nINDEX 01 00:00:00\n", "the cue sheet x.cue, line 2: INDEX before any TRACK"},
       {track1 + "  TRACK 00 AUDIO\n",
        "the cue sheet x.cue, line 4: the track number '00' is not one from 1 to 99"},
