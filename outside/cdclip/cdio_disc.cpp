@@ -59,16 +59,9 @@ bool is_image_driver(driver_id_t id) {
   return id == DRIVER_BINCUE || id == DRIVER_CDRDAO || id == DRIVER_NRG;
 }
 
-std::string read_text_file(const std::string& path, const std::string& what) {
-  const auto file = open_image_bytes(path, what);
-  std::string text(std::min<std::uint64_t>(file->size(), 1 << 20), '\0');
-  text.resize(file->read_at(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size())));
-  return text;
-}
-
 // The alias through which libcdio finds a TOC file's data files from any current folder.
 std::unique_ptr<ImageAlias> alias_for_toc(const std::string& toc, std::string* source) {
-  const std::string text = read_text_file(toc, "the TOC file");
+  const std::string text = read_image_text(toc, "the TOC file");
   std::error_code ec;
   const std::string folder = fs::absolute(fs::path(toc), ec).parent_path().string();
   const std::string fixed = toc_with_folder(text, folder);
@@ -163,7 +156,7 @@ class LibcdioDisc final : public CdioDisc {
   // The parts of data files that a TOC file's tracks read, with the files' sizes.
   static std::vector<SizedPart> toc_part_sizes(const std::string& toc) {
     std::vector<SizedPart> sized;
-    for (TocFilePart& part : toc_file_parts(read_text_file(toc, "the TOC file"))) {
+    for (TocFilePart& part : toc_file_parts(read_image_text(toc, "the TOC file"))) {
       fs::path data = part.file;
       if (data.is_relative()) data = fs::path(toc).parent_path() / data;
       std::error_code ec;

@@ -18,9 +18,6 @@ namespace fs = std::filesystem;
 // A disc image longer than this (about eight days) is taken for a damaged sheet.
 constexpr std::int64_t most_disc_sectors = std::numeric_limits<std::int32_t>::max() / 2;
 
-// A cue sheet larger than this is no cue sheet.
-constexpr std::uint64_t most_sheet_bytes = 1 << 20;
-
 // The size of a sector in each data file: that of the tracks with an index in it, or of
 // the track that runs through it.
 std::vector<int> sector_bytes_of_files(const CueSheet& sheet, const std::vector<CueFileSize>& files) {
@@ -208,22 +205,10 @@ class CueDisc final : public CdioDisc {
   std::vector<CueTrackLayout> layout_;
 };
 
-std::string read_sheet_text(const std::string& path) {
-  const auto file = open_image_bytes(path, "the cue sheet");
-  if (file->size() > most_sheet_bytes)
-    fail("the cue sheet " + path + " is too large for a cue sheet (" +
-         std::to_string(file->size()) + " bytes)");
-  std::string text(file->size(), '\0');
-  const std::size_t n = file->read_at(
-      0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
-  text.resize(n);
-  return text;
-}
-
 }  // namespace
 
 std::unique_ptr<CdioDisc> open_cue_disc(const std::string& path) {
-  const CueSheet sheet = read_cue_sheet(read_sheet_text(path), path);
+  const CueSheet sheet = read_cue_sheet(read_image_text(path, "the cue sheet"), path);
   std::vector<std::unique_ptr<DataFileAudio>> audio;
   std::vector<CueFileSize> sizes;
   for (const CueFile& file : sheet.files) {
