@@ -22,7 +22,7 @@ using tunecut::testing::TempDir;
 
 // Three tracks of two seconds, as a user's shelf might hold them.
 const std::vector<std::int32_t> lengths = {150, 150, 150};
-constexpr std::uint64_t track_bytes = 150 * bytes_per_sector;
+constexpr std::uint64_t track_bytes = sector_bytes(150);
 
 std::string wav_of(int track, std::int32_t sectors) {
   const auto header = wav_header(static_cast<std::uint32_t>(sector_bytes(sectors)));
@@ -72,10 +72,10 @@ TEST(CdclipImages, CopiesWhatTheImageHoldsWholeAndRefusesTheRestWithAReason) {
       {"a BIN cut inside track 2: track 3", [](const fs::path& d) { return cut_bin(d, 500000); }, 3,
        "cdclip: the image ends before track 3 (@/disc.bin holds 500000 bytes)\n"},
       {"a BIN cut inside the first track at a sector's end",
-       [](const fs::path& d) { return cut_bin(d, 100 * bytes_per_sector); }, 1,
+       [](const fs::path& d) { return cut_bin(d, sector_bytes(100)); }, 1,
        "cdclip: the image ends inside track 1 (@/disc.bin holds 235200 bytes)\n"},
       {"the last track 87 sectors and 1,000 bytes short",
-       [](const fs::path& d) { return cut_bin(d, whole - 87 * bytes_per_sector - 1000); }, 3,
+       [](const fs::path& d) { return cut_bin(d, whole - sector_bytes(87) - 1000); }, 3,
        "cdclip: the image ends inside track 3 (@/disc.bin ends 1352 bytes into a sector)\n"},
       {"the last track one byte short", [](const fs::path& d) { return cut_bin(d, whole - 1); }, 3,
        "cdclip: the image ends inside track 3 (@/disc.bin ends 2351 bytes into a sector)\n"},
@@ -84,7 +84,7 @@ TEST(CdclipImages, CopiesWhatTheImageHoldsWholeAndRefusesTheRestWithAReason) {
       // Nothing tells a BIN cut at a sector's end inside the last track from a shorter last
       // track: every sector of it is in the file, and that is what is copied.
       {"a BIN cut at a sector's end inside the last track",
-       [](const fs::path& d) { return cut_bin(d, whole - 87 * bytes_per_sector); }, 3, "", 63},
+       [](const fs::path& d) { return cut_bin(d, whole - sector_bytes(87)); }, 3, "", 63},
       {"a WAVE file cut inside the last track",
        [](const fs::path& d) { return shortened(d, DataFileFormat::wave, 4704); }, 3,
        "cdclip: the image ends inside track 3 (the data chunk of @/disc.wav holds 1053696 of its "
@@ -95,10 +95,10 @@ TEST(CdclipImages, CopiesWhatTheImageHoldsWholeAndRefusesTheRestWithAReason) {
       {"a FLAC file cut inside the last track: track 2 is whole",
        [](const fs::path& d) { return shortened(d, DataFileFormat::flac, 3000); }, 2, "", 150},
       {"a TOC file whose last track runs past its BIN",
-       [](const fs::path& d) { return cut_toc(d, whole - 10 * bytes_per_sector); }, 3,
+       [](const fs::path& d) { return cut_toc(d, whole - sector_bytes(10)); }, 3,
        "cdclip: the image ends inside track 3 (@/disc.bin holds 1034880 bytes)\n"},
       {"a TOC file past its BIN: track 1 is whole",
-       [](const fs::path& d) { return cut_toc(d, whole - 10 * bytes_per_sector); }, 1, "", 150},
+       [](const fs::path& d) { return cut_toc(d, whole - sector_bytes(10)); }, 1, "", 150},
       {"a TOC file whose BIN ends inside a sector of track 2",
        [](const fs::path& d) { return cut_toc(d, 500000); }, 2, in_track_2},
       {"a BIN through a symbolic link in another folder",

@@ -174,7 +174,7 @@ class LibcdioDisc final : public CdioDisc {
     for (const SizedPart& sized : toc_sizes_) {
       const TocFilePart& part = sized.part;
       const int number = first_ + part.track - 1;
-      if (number > last_ || toc_missing_.count(number)) continue;
+      if (number > last_ || toc_missing_.contains(number)) continue;
       std::uint64_t end = 0;
       if (part.length_bytes) {
         end = part.start_bytes + *part.length_bytes;

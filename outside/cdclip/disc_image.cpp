@@ -183,7 +183,7 @@ void write_flac(const std::filesystem::path& path, const std::vector<std::uint8_
   if (FLAC__stream_encoder_init_file(encoder.get(), path.c_str(), nullptr, nullptr) !=
       FLAC__STREAM_ENCODER_INIT_STATUS_OK)
     throw std::runtime_error("cannot create " + path.string());
-  std::vector<FLAC__int32> samples(4096 * channels);
+  std::vector<FLAC__int32> samples(std::size_t{4096} * channels);
   for (std::uint64_t f = 0; f < frames;) {
     const std::uint64_t n = std::min<std::uint64_t>(4096, frames - f);
     for (std::uint64_t i = 0; i < n * channels; ++i) {
@@ -313,7 +313,7 @@ std::filesystem::path write_toc_file(const DiscImageFiles& files, const DiscImag
     toc += "TRACK AUDIO\nFILE \"" + files.bin.filename().string() + "\" " +
            msf(static_cast<std::int64_t>(files.track_offset_bytes[i] / bytes_per_sector)) + " " +
            msf(layout.track_sectors[i]) + "\n";
-  const auto path = files.cue.parent_path() / name;
+  auto path = files.cue.parent_path() / name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << toc;
   out.close();

@@ -20,7 +20,7 @@ std::string_view next_token(std::string_view& s) {
   s = skip_blanks(s);
   if (s.starts_with('"')) {
     const std::size_t close = s.find('"', 1);
-    const std::string_view token = s.substr(1, close == std::string_view::npos ? s.npos : close - 1);
+    const std::string_view token = s.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
     s.remove_prefix(close == std::string_view::npos ? s.size() : close + 1);
     return token;
   }
