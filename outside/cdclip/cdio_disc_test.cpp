@@ -210,6 +210,10 @@ TEST(CdioDisc, RefusesImagesItCannotRead) {
                        "\0\xEE\x02\0\x04\0\x10\0data\0\0\0\0"s;
   dir.write("48k.wav", wave48);
   dir.write("48k.cue", "FILE \"48k.wav\" WAVE\n" + track);
+  dir.write("mixed.cue", "FILE \"good.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                        "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n");
+  write_disc_image(dir.path(), {{10}, {}, "w.cue", "", DataFileFormat::wave});
+  dir.write("wdata.cue", "FILE \"w.wav\" WAVE\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
   dir.write("noise.iso", std::string(5000, 'x'));
   const std::string d = dir.path().string();
   const std::pair<std::string, std::string> cases[] = {
@@ -226,6 +230,10 @@ TEST(CdioDisc, RefusesImagesItCannotRead) {
       {d + "/48k.cue",
        "the WAVE file " + d + "/48k.wav holds 48000 Hz 16-bit audio of 2 channels; cdclip reads "
        "44.1 kHz 16-bit stereo PCM"},
+      {d + "/mixed.cue",
+       "the data file good.bin holds sectors of 2048 and of 2352 bytes; cdclip reads data files of "
+       "one sector size"},
+      {d + "/wdata.cue", "track 1 is a data track in the audio file w.wav"},
       {d + "/noise.iso", "cannot open the disc image " + d + "/noise.iso"},
   };
   for (const auto& [device, reason] : cases) {

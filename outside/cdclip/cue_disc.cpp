@@ -166,6 +166,7 @@ class CueDisc final : public CdioDisc {
     if (!layout || layout->sector_bytes != bytes_per_sector)
       return {0, ReadFault::unreadable, "no audio track"};
     std::int64_t at = sector - layout->span.first_sector;  // sectors into the track
+    if (at < 0) return {0, ReadFault::unreadable, "a sector before the track"};
     std::int32_t done = 0;
     for (const CuePiece& piece : layout->pieces) {
       if (done == count) break;
