@@ -232,13 +232,13 @@ TEST(CdclipHostile, EveryInputEndsInAnExactCopyOrOneReasonNeverASignalOrAHang) {
       {"the cue sheet", disc.cue.string(), 2, expected_wav(2, lengths[1]), ""},
       {"a link to the cue sheet", in("link.cue"), 3, expected_wav(3, lengths[2]), ""},
       {"a FIFO without a writer", in("fifo"), 1, "", not_regular("the disc image", in("fifo"))},
-      {"a FIFO cue sheet", in("fifo.cue"), 1, "", not_regular("the disc image", in("fifo.cue"))},
+      {"a FIFO cue sheet", in("fifo.cue"), 1, "", not_regular("the cue sheet", in("fifo.cue"))},
       {"a FIFO with a silent writer", in("held.cue"), 1, "",
-       not_regular("the disc image", in("held.cue"))},
+       not_regular("the cue sheet", in("held.cue"))},
       {"/dev/null", "/dev/null", 1, "", not_regular("the disc image", "/dev/null")},
       {"/dev/zero", "/dev/zero", 1, "", not_regular("the disc image", "/dev/zero")},
-      {"a link to /dev/zero", in("zero.cue"), 1, "", not_regular("the disc image", in("zero.cue"))},
-      {"a folder", in("folder.cue"), 1, "", not_regular("the disc image", in("folder.cue"))},
+      {"a link to /dev/zero", in("zero.cue"), 1, "", not_regular("the cue sheet", in("zero.cue"))},
+      {"a folder", in("folder.cue"), 1, "", not_regular("the cue sheet", in("folder.cue"))},
       {"a BIN whose cue sheet is a FIFO", in("lonely.bin"), 1, "",
        not_regular("the cue sheet", in("lonely.cue"))},
       {"a TOC whose FILE is a FIFO", in("toc-fifo.toc"), 1, "",
@@ -297,7 +297,9 @@ TEST(CdclipHostile, EveryInputEndsInAnExactCopyOrOneReasonNeverASignalOrAHang) {
       const Ended e = run(dir.path(), in(name));
       ASSERT_FALSE(e.hung || e.term_signal) << how(e);
       EXPECT_EQ(e.exit_code, 1);
-      EXPECT_TRUE(e.err.starts_with("cdclip: the disc image " + in(name) + " ")) << e.err;
+      // A name ending in .cue is read as a cue sheet, by cdclip's own reader.
+      const std::string what = std::string(name).ends_with(".cue") ? "the cue sheet " : "the disc image ";
+      EXPECT_TRUE(e.err.starts_with("cdclip: " + what + in(name) + " ")) << e.err;
       std::filesystem::remove(dir / name);
     }
   }

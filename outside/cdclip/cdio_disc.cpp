@@ -10,15 +10,16 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
+#include <map>
 
 #include "outside/cdclip/cd_audio.h"
+#include "outside/cdclip/cue_disc.h"
 #include "outside/cdclip/cue_sheet.h"
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/image_alias.h"
+#include "outside/cdclip/image_bytes.h"
 #include "outside/cdclip/libcdio_files.h"
+#include "outside/cdclip/toc_file.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -59,39 +60,9 @@ bool is_image_driver(driver_id_t id) {
   return id == DRIVER_BINCUE || id == DRIVER_CDRDAO || id == DRIVER_NRG;
 }
 
-std::string read_text_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The alias through which libcdio reads a cue sheet's own data file, when it would read
-// another file (or none) by itself; nullptr when the sheet can be opened as it stands.
-std::unique_ptr<ImageAlias> alias_for_cue(const std::string& cue, std::string* source) {
-  std::vector<std::string> names = cue_file_names(read_text_file(cue));
-  std::set<std::string> distinct(names.begin(), names.end());
-  if (distinct.size() > 1)
-    fail("the cue sheet " + cue + " names " + std::to_string(distinct.size()) +
-         " data files; cdclip reads images of one data file");
-  if (distinct.empty()) return nullptr;  // libcdio says what is wrong with it
-  fs::path bin = *distinct.begin();
-  if (bin.is_relative()) bin = fs::path(cue).parent_path() / bin;
-  std::error_code ec;
-  if (!fs::is_regular_file(bin, ec))
-    fail("the cue sheet " + cue + " names the data file " + bin.string() +
-         ", which cannot be found");
-  const auto derived = libcdio_bin_name(cue);
-  if (derived && fs::equivalent(*derived, bin, ec)) return nullptr;
-  auto alias = std::make_unique<ImageAlias>();
-  alias->link("disc.bin", bin);
-  *source = alias->link("disc.cue", cue).string();
-  return alias;
-}
-
 // The alias through which libcdio finds a TOC file's data files from any current folder.
 std::unique_ptr<ImageAlias> alias_for_toc(const std::string& toc, std::string* source) {
-  const std::string text = read_text_file(toc);
+  const std::string text = read_image_text(toc, "the TOC file");
   std::error_code ec;
   const std::string folder = fs::absolute(fs::path(toc), ec).parent_path().string();
   const std::string fixed = toc_with_folder(text, folder);
@@ -130,6 +101,7 @@ class LibcdioDisc final : public CdioDisc {
     last_ = first + count - 1;
     if (method_ == ReadMethod::paranoia) open_paranoia();
     if (!is_image_ && !drive_) fail(drive_error_);
+    check_toc_parts();
   }
 
   int first_track() const override { return first_; }
@@ -158,6 +130,11 @@ class LibcdioDisc final : public CdioDisc {
     return span;
   }
 
+  std::string missing_part(const TrackSpan& span) const override {
+    const auto found = toc_missing_.find(span.number);
+    return found == toc_missing_.end() ? std::string() : found->second;
+  }
+
   bool set_speed(int speed) override {
     if (is_image_) return true;
     if (drive_) return cdio_cddap_speed_set(drive_, speed) == 0;
@@ -172,6 +149,51 @@ class LibcdioDisc final : public CdioDisc {
   }
 
  private:
+  struct SizedPart {
+    TocFilePart part;
+    std::uint64_t file_bytes = 0;
+  };
+
+  // The parts of data files that a TOC file's tracks read, with the files' sizes.
+  static std::vector<SizedPart> toc_part_sizes(const std::string& toc) {
+    std::vector<SizedPart> sized;
+    for (TocFilePart& part : toc_file_parts(read_image_text(toc, "the TOC file"))) {
+      fs::path data = part.file;
+      if (data.is_relative()) data = fs::path(toc).parent_path() / data;
+      std::error_code ec;
+      if (!fs::exists(data, ec)) continue;  // libcdio says what is wrong
+      const std::uint64_t bytes = open_image_bytes(data.string(), "the data file")->size();
+      part.file = data.string();
+      sized.push_back({std::move(part), bytes});
+    }
+    return sized;
+  }
+
+  // libcdio reads zeros past the end of a TOC file's data file: each track's part must lie
+  // in its file, whole sectors of it, over the length libcdio gives the track.
+  void check_toc_parts() {
+    for (const SizedPart& sized : toc_sizes_) {
+      const TocFilePart& part = sized.part;
+      const int number = first_ + part.track - 1;
+      if (number > last_ || toc_missing_.contains(number)) continue;
+      std::uint64_t end = 0;
+      if (part.length_bytes) {
+        end = part.start_bytes + *part.length_bytes;
+      } else if (part.is_only_part) {
+        end = part.start_bytes + sector_bytes(track(number).length_sectors);
+        if (sized.file_bytes > end && (sized.file_bytes - part.start_bytes) % bytes_per_sector != 0)
+          end = sized.file_bytes + 1;  // a part sector at the file's end
+      } else {
+        continue;
+      }
+      if (end <= sized.file_bytes) continue;
+      const std::string holds = part.file + " holds " + std::to_string(sized.file_bytes) + " bytes";
+      toc_missing_[number] = (part.start_bytes >= sized.file_bytes ? "the image ends before track "
+                                                                    : "the image ends inside track ") +
+                             std::to_string(number) + " (" + holds + ")";
+    }
+  }
+
   void open_default_drive() {
     char* drive = cdio_get_default_device(nullptr);
     if (!drive) fail("no CD drive found (CDCLIP_DEVICE can name a drive or a disc image)");
@@ -192,8 +214,10 @@ class LibcdioDisc final : public CdioDisc {
     const bool is_drive = fs::is_block_file(status);
     if (!is_drive) check_image_files(device);
     std::string source = device;
-    if (fs::is_regular_file(status) && has_cue_ending(device)) alias_ = alias_for_cue(device, &source);
-    if (fs::is_regular_file(status) && has_toc_ending(device)) alias_ = alias_for_toc(device, &source);
+    if (fs::is_regular_file(status) && has_toc_ending(device)) {
+      alias_ = alias_for_toc(device, &source);
+      toc_sizes_ = toc_part_sizes(device);
+    }
     if (!is_drive) check_libcdio_source(source, device);
     cdio_ = cdio_open(source.c_str(), DRIVER_UNKNOWN);
     cdio_handle_.reset(cdio_);
@@ -281,6 +305,8 @@ class LibcdioDisc final : public CdioDisc {
 
   // Destroyed in reverse order: paranoia, its drive, libcdio, then the alias they read.
   std::unique_ptr<ImageAlias> alias_;
+  std::vector<SizedPart> toc_sizes_;
+  std::map<int, std::string> toc_missing_;
   std::unique_ptr<CdIo_t, CloseCdio> cdio_handle_;
   std::unique_ptr<cdrom_drive_t, CloseDrive> drive_handle_;
   std::unique_ptr<cdrom_paranoia_t, FreeParanoia> paranoia_handle_;
@@ -303,6 +329,10 @@ ReadMethod default_read_method(bool is_image) {
 
 std::unique_ptr<CdioDisc> open_cdio_disc(const std::string& device,
                                          std::optional<ReadMethod> method) {
+  // A cue sheet is read by cdclip itself: libcdio reads one BINARY file only, found by the
+  // sheet's own name, and reads zeros past its end.
+  std::error_code ec;
+  if (has_cue_ending(device) && fs::exists(device, ec)) return open_cue_disc(device);
   return std::make_unique<LibcdioDisc>(device, method);
 }
 

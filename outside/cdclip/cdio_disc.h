@@ -1,6 +1,6 @@
 // The disc through libcdio: a CD drive, read with libcdio-paranoia's full error correction,
-// or a disc image (CUE/BIN, TOC, NRG), read with plain sector reads: an image holds the
-// exact bytes, with no jitter or scratches to correct.
+// or a disc image (TOC, NRG), read with plain sector reads: an image holds the exact bytes,
+// with no jitter or scratches to correct. A cue sheet is read by cue_disc.h instead.
 #pragma once
 
 #include <memory>
@@ -29,8 +29,9 @@ class CdioDisc : public Disc {
 };
 
 // Opens `device` (a drive such as /dev/sr0 or a disc image), or libcdio's default drive
-// when it is empty. `method` overrides the default read method. A CdclipFailure with the
-// reason when there is no drive, no disc, or an image that cannot be opened.
+// when it is empty. `method` overrides the default read method of a drive or a libcdio
+// image; a cue sheet is always read as it stands. A CdclipFailure with the reason when
+// there is no drive, no disc, or an image that cannot be opened.
 std::unique_ptr<CdioDisc> open_cdio_disc(const std::string& device,
                                          std::optional<ReadMethod> method = std::nullopt);
 

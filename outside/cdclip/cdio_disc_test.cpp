@@ -1,5 +1,7 @@
-// The libcdio disc on real images written by the tests: exact track bytes by plain reads
-// and by paranoia, the cue sheet's own data file, data tracks, images that cannot be read.
+// The disc of cdclip on real images written by the tests: exact track bytes of cue sheets
+// over raw, byte-swapped, WAVE and FLAC files, one for the disc or one for each track;
+// paranoia's reads through libcdio; the cue sheet's own data file, TOC images, data
+// tracks, images that cannot be read.
 #include "outside/cdclip/cdio_disc.h"
 
 #include <cdio/cdio.h>
@@ -65,9 +67,66 @@ TEST(CdioDisc, ReadsEveryTrackOfACueBinImageExactlyWithPlainReads) {
   }
 }
 
+struct ImageCase {
+  const char* name;
+  DataFileFormat format;
+  FileSplit split;
+  std::int32_t pregap_sectors;
+};
+
+TEST(CdioDisc, ReadsTheFirstMiddleAndLastTrackOfEveryKindOfCueSheetExactly) {
+  const ImageCase cases[] = {
+      {"one MOTOROLA file", DataFileFormat::motorola, FileSplit::one_file, 30},
+      {"one WAVE file", DataFileFormat::wave, FileSplit::one_file, 0},
+      {"one FLAC file", DataFileFormat::flac, FileSplit::one_file, 30},
+      {"BINARY per track, pregaps ending the file before", DataFileFormat::binary,
+       FileSplit::at_index01, 30},
+      {"MOTOROLA per track, pregaps opening each file", DataFileFormat::motorola,
+       FileSplit::at_index00, 30},
+      {"WAVE per track, pregaps opening each file", DataFileFormat::wave, FileSplit::at_index00, 30},
+      {"FLAC per track", DataFileFormat::flac, FileSplit::at_index01, 0},
+      {"FLAC per track, pregaps opening each file", DataFileFormat::flac, FileSplit::at_index00, 30},
+  };
+  // A pregap (INDEX 00) belongs to the track before it, wherever its file begins, so every
+  // copy is the generated track whole; the track numbers skip.
+  const std::vector<std::int32_t> lengths = {180, 211, 150, 199, 97};
+  const std::vector<int> numbers = {1, 2, 4, 7, 12};
+  for (const ImageCase& c : cases) {
+    TempDir dir;
+    DiscImageLayout layout{lengths, {}, "disc.cue", ""};
+    layout.format = c.format;
+    layout.split = c.split;
+    layout.pregap_sectors = c.pregap_sectors;
+    layout.track_numbers = numbers;
+    const auto files = write_disc_image(dir.path(), layout);
+    std::unique_ptr<CdioDisc> disc;
+    try {
+      disc = open_cdio_disc(files.cue.string());
+    } catch (const CdclipFailure& f) {
+      ADD_FAILURE() << c.name << ": " << f.reason;
+      continue;
+    }
+    EXPECT_EQ(disc->first_track(), 1) << c.name;
+    EXPECT_EQ(disc->last_track(), 12) << c.name;
+    EXPECT_FALSE(disc->has_track(3)) << c.name;
+    try {
+      select_track(*disc, 3);
+      ADD_FAILURE() << c.name << ": track 3 selected";
+    } catch (const CdclipFailure& f) {
+      EXPECT_EQ(f.reason, "track 3 is not on the disc (tracks 1, 2, 4, 7 and 12)") << c.name;
+    }
+    for (std::size_t i : {0u, 2u, 4u}) {
+      EXPECT_EQ(disc->track(numbers[i]).length_sectors, lengths[i]) << c.name;
+      EXPECT_TRUE(copy_of_track(*disc, numbers[i]) == track_audio(numbers[i], lengths[i]))
+          << c.name << ", track " << numbers[i];
+    }
+  }
+}
+
 TEST(CdioDisc, ParanoiaReadsKeepTheDiscsByteOrder) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "disc.cue", ""});
+  const DiscImageLayout layout{disc_lengths, {}, "disc.cue", ""};
+  const auto files = write_disc_image(dir.path(), layout);
   {
     // These tracks fool paranoia's guess of the byte order: left to guess, it would take
     // them for big-endian audio and swap every sample.
@@ -80,7 +139,9 @@ TEST(CdioDisc, ParanoiaReadsKeepTheDiscsByteOrder) {
     cdio_cddap_close_no_free_cdio(drive);
     cdio_destroy(cdio);
   }
-  const auto disc = open_cdio_disc(files.cue.string(), ReadMethod::paranoia);
+  // Paranoia reads an image through libcdio: a TOC file of the same image.
+  const auto disc = open_cdio_disc(write_toc_file(files, layout, "disc.toc").string(),
+                                   ReadMethod::paranoia);
   EXPECT_EQ(disc->read_method(), ReadMethod::paranoia);
   for (int k : {1, 4})
     EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, disc_lengths[k - 1])) << "track " << k;
@@ -110,22 +171,11 @@ TEST(CdioDisc, ReadsTheDataFileThatTheCueSheetNames) {
 
 TEST(CdioDisc, ReadsATocImage) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "disc.cue", ""});
-  auto msf = [](std::uint64_t sectors) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(sectors / 4500), int(sectors / 75 % 60),
-                  int(sectors % 75));
-    return std::string(text);
-  };
-  std::string toc = "CD_DA\n";
-  for (std::size_t i = 0; i < disc_lengths.size(); ++i) {
-    toc += "TRACK AUDIO\nFILE \"disc.bin\" " + msf(files.track_offset_bytes[i] / bytes_per_sector) +
-           " " + msf(disc_lengths[i]) + "\n";
-  }
-  const auto toc_path = dir.write("disc.toc", toc);
+  const DiscImageLayout layout{disc_lengths, {}, "disc.cue", ""};
+  const auto files = write_disc_image(dir.path(), layout);
   std::unique_ptr<CdioDisc> disc;
   try {
-    disc = open_cdio_disc(toc_path.string());
+    disc = open_cdio_disc(write_toc_file(files, layout, "disc.toc").string());
   } catch (const CdclipFailure& f) {
     FAIL() << f.reason;
   }
@@ -144,23 +194,46 @@ TEST(CdioDisc, MarksDataTracks) {
 }
 
 TEST(CdioDisc, RefusesImagesItCannotRead) {
+  using namespace std::string_literals;
   TempDir dir;
   write_disc_image(dir.path(), {disc_lengths, {}, "good.cue", ""});
   dir.write("junk.cue", "this is no cue sheet\n");
   dir.write("lost.cue", "FILE \"lost.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
-  dir.write("two.cue",
-            "FILE \"good.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-            "FILE \"other.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n");
+  const std::string track = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+  dir.write("mp3.cue", "FILE \"a.mp3\" MP3\n" + track);
+  dir.write("a.mp3", "ID3\x03\0\0\0\0\0\0\xFF\xFB\x90\x00"s);
+  dir.write("tagged.cue", "FILE \"a.mp3\" WAVE\n" + track);
+  dir.write("aiff.cue", "FILE \"a.aiff\" WAVE\n" + track);
+  dir.write("a.aiff", "FORM\0\0\0\x20" "AIFFCOMM"s);
+  // 48 kHz: the format chunk of a WAVE file of other audio than the CD's.
+  std::string wave48 = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xBB\0\0"
+                       "\0\xEE\x02\0\x04\0\x10\0data\0\0\0\0"s;
+  dir.write("48k.wav", wave48);
+  dir.write("48k.cue", "FILE \"48k.wav\" WAVE\n" + track);
+  dir.write("mixed.cue", "FILE \"good.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+                        "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n");
+  write_disc_image(dir.path(), {{10}, {}, "w.cue", "", DataFileFormat::wave});
+  dir.write("wdata.cue", "FILE \"w.wav\" WAVE\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
   dir.write("noise.iso", std::string(5000, 'x'));
   const std::string d = dir.path().string();
   const std::pair<std::string, std::string> cases[] = {
       {d + "/none.cue", "cannot open " + d + "/none.cue: No such file or directory"},
-      {d + "/junk.cue", "cannot open the disc image " + d + "/junk.cue"},
+      {d + "/junk.cue", "the cue sheet " + d + "/junk.cue holds no tracks"},
       {d + "/lost.cue",
        "the cue sheet " + d + "/lost.cue names the data file " + d +
            "/lost.bin, which cannot be found"},
-      {d + "/two.cue",
-       "the cue sheet " + d + "/two.cue names 2 data files; cdclip reads images of one data file"},
+      {d + "/mp3.cue",
+       "the data file " + d + "/a.mp3 is of the type MP3, which cdclip does not read (cdclip "
+       "reads BINARY, MOTOROLA, WAVE and FLAC data files)"},
+      {d + "/tagged.cue", "the data file " + d + "/a.mp3 is an MP3 file (cdclip reads BINARY"},
+      {d + "/aiff.cue", "the data file " + d + "/a.aiff is an AIFF file (cdclip reads BINARY"},
+      {d + "/48k.cue",
+       "the WAVE file " + d + "/48k.wav holds 48000 Hz 16-bit audio of 2 channels; cdclip reads "
+       "44.1 kHz 16-bit stereo PCM"},
+      {d + "/mixed.cue",
+       "the data file good.bin holds sectors of 2048 and of 2352 bytes; cdclip reads data files of "
+       "one sector size"},
+      {d + "/wdata.cue", "track 1 is a data track in the audio file w.wav"},
       {d + "/noise.iso", "cannot open the disc image " + d + "/noise.iso"},
   };
   for (const auto& [device, reason] : cases) {

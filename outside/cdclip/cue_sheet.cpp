@@ -1,85 +1,219 @@
-// Reads the FILE lines of a cue sheet; keywords and endings in any ASCII case.
+// Reads a cue sheet line by line: FILE, TRACK and INDEX make the image; the rest is checked
+// only as far as the copy needs it.
 #include "outside/cdclip/cue_sheet.h"
 
+#include <array>
+#include <utility>
+
 #include "base/sys/ascii_case.h"
+#include "outside/cdclip/failure.h"
 
 namespace tunecut::cdclip {
 namespace {
 
-std::string_view skip_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
   return s;
 }
 
-}  // namespace
+// The next blank-separated word of `s`, taken off it.
+std::string_view next_word(std::string_view& s) {
+  s = trim(s);
+  std::size_t end = 0;
+  while (end < s.size() && !is_blank(s[end])) ++end;
+  const std::string_view word = s.substr(0, end);
+  s.remove_prefix(end);
+  return word;
+}
 
-std::vector<std::string> cue_file_names(std::string_view text) {
-  std::vector<std::string> names;
-  while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
-    std::string_view line = skip_blanks(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (line.size() < 5 || !sys::equal_ignoring_case(line.substr(0, 4), "FILE") ||
-        (line[4] != ' ' && line[4] != '\t'))
-      continue;
-    line = skip_blanks(line.substr(5));
-    if (!line.empty() && line.front() == '"') {
-      const std::size_t close = line.find('"', 1);
-      if (close == std::string_view::npos) continue;
-      names.emplace_back(line.substr(1, close - 1));
+// A whole number of 1 to `max_digits` digits; nullopt for anything else.
+std::optional<int> small_number(std::string_view text, std::size_t max_digits) {
+  if (text.empty() || text.size() > max_digits) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (!is_digit(c)) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// mm:ss:ff (minutes, seconds, sectors) as a count of sectors.
+std::optional<std::int32_t> sectors_of_time(std::string_view text) {
+  const std::size_t first = text.find(':');
+  const std::size_t second = first == std::string_view::npos ? first : text.find(':', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  const auto minutes = small_number(text.substr(0, first), 3);
+  const auto seconds = small_number(text.substr(first + 1, second - first - 1), 2);
+  const auto sectors = small_number(text.substr(second + 1), 2);
+  if (!minutes || !seconds || !sectors || *seconds >= 60 || *sectors >= 75) return std::nullopt;
+  return (*minutes * 60 + *seconds) * 75 + *sectors;
+}
+
+struct TrackMode {
+  std::string_view name;
+  int sector_bytes;
+};
+// The track modes of a cue sheet and the size of their sectors in the data file.
+constexpr std::array<TrackMode, 10> track_modes = {{
+    {"AUDIO", 2352},
+    {"MODE1/2048", 2048},
+    {"MODE1/2352", 2352},
+    {"MODE2/2048", 2048},
+    {"MODE2/2324", 2324},
+    {"MODE2/2336", 2336},
+    {"MODE2/2352", 2352},
+    {"CDI/2336", 2336},
+    {"CDI/2352", 2352},
+    {"MODE2/2332", 2332},
+}};
+
+class SheetReader {
+ public:
+  explicit SheetReader(const std::string& name) : name_(name) {}
+
+  CueSheet read(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    while (!text.empty()) {
+      ++line_;
+      const std::size_t end = text.find_first_of("\r\n");
+      const std::string_view line = text.substr(0, end);
+      if (end == std::string_view::npos) {
+        text = {};
+      } else {
+        text.remove_prefix(end + (text.substr(end).starts_with("\r\n") ? 2 : 1));
+      }
+      read_line(line);
+    }
+    finish_track();
+    if (sheet_.tracks.empty()) fail("the cue sheet " + name_ + " holds no tracks");
+    return std::move(sheet_);
+  }
+
+ private:
+  [[noreturn]] void refuse(const std::string& why) const {
+    fail("the cue sheet " + name_ + ", line " + std::to_string(line_) + ": " + why);
+  }
+
+  void read_line(std::string_view line) {
+    std::string_view rest = line;
+    const std::string keyword = sys::to_upper_ascii(next_word(rest));
+    rest = trim(rest);
+    if (keyword == "FILE") read_file(rest);
+    else if (keyword == "TRACK") read_track(rest);
+    else if (keyword == "INDEX") read_index(rest);
+    else if (keyword == "PREGAP" || keyword == "POSTGAP") read_gap(keyword, rest);
+  }
+
+  void read_file(std::string_view rest) {
+    CueFile file;
+    file.line = line_;
+    if (rest.starts_with('"')) {
+      const std::size_t close = rest.find('"', 1);
+      if (close == std::string_view::npos) refuse("the file name has no closing quote");
+      file.name = rest.substr(1, close - 1);
+      rest.remove_prefix(close + 1);
+      file.type = sys::to_upper_ascii(trim(rest));
     } else {
       // Unquoted: the name ends at the last blank, before the file type.
-      std::size_t last_blank = line.find_last_of(" \t");
-      while (last_blank != std::string_view::npos && last_blank + 1 == line.size()) {
-        line.remove_suffix(1);
-        last_blank = line.find_last_of(" \t");
+      std::size_t last_blank = rest.size();
+      while (last_blank > 0 && !is_blank(rest[last_blank - 1])) --last_blank;
+      if (last_blank == 0) {
+        file.name = rest;  // a name without a type
+      } else {
+        file.name = trim(rest.substr(0, last_blank));
+        file.type = sys::to_upper_ascii(rest.substr(last_blank));
       }
-      std::string_view name = last_blank == std::string_view::npos ? line : line.substr(0, last_blank);
-      while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-      if (!name.empty()) names.emplace_back(name);
     }
+    if (file.name.empty()) refuse("FILE names no file");
+    if (file.type.empty() || file.type.find_first_of(" \t") != std::string::npos)
+      refuse("FILE \"" + file.name + "\" gives no file type (BINARY, MOTOROLA, WAVE...)");
+    sheet_.files.push_back(std::move(file));
   }
-  return names;
+
+  void read_track(std::string_view rest) {
+    if (sheet_.files.empty()) refuse("TRACK before any FILE");
+    finish_track();
+    const std::string_view number_text = next_word(rest);
+    const auto number = small_number(number_text, 2);
+    if (!number || *number < 1)
+      refuse("the track number '" + std::string(number_text) + "' is not one from 1 to 99");
+    if (!sheet_.tracks.empty() && *number <= sheet_.tracks.back().number)
+      refuse("track " + std::to_string(*number) + " follows track " +
+             std::to_string(sheet_.tracks.back().number));
+    CueTrack track;
+    track.number = *number;
+    track.line = line_;
+    track.mode = sys::to_upper_ascii(next_word(rest));
+    if (track.mode == "CDG")
+      refuse("track " + std::to_string(*number) +
+             " is CDG (audio with subchannel data), which cdclip does not read");
+    for (const TrackMode& mode : track_modes)
+      if (track.mode == mode.name) track.sector_bytes = mode.sector_bytes;
+    if (track.sector_bytes == 0)
+      refuse("track " + std::to_string(*number) + " has the unknown mode '" + track.mode + "'");
+    track.is_audio = track.mode == "AUDIO";
+    sheet_.tracks.push_back(std::move(track));
+    in_track_ = true;
+    last_index_ = -1;
+  }
+
+  void read_index(std::string_view rest) {
+    if (!in_track_) refuse("INDEX before any TRACK");
+    const std::string_view number_text = next_word(rest);
+    const std::string_view time_text = next_word(rest);
+    const auto number = small_number(number_text, 2);
+    if (!number) refuse("the index number '" + std::string(number_text) + "' is not one from 0 to 99");
+    const auto sector = sectors_of_time(time_text);
+    if (!sector) refuse("'" + std::string(time_text) + "' is no time mm:ss:ff");
+    CueTrack& track = sheet_.tracks.back();
+    if (*number <= last_index_)
+      refuse("INDEX " + std::string(number_text) + " follows INDEX " +
+             (last_index_ < 10 ? "0" : "") + std::to_string(last_index_));
+    if (*number > 1 && last_index_ < 1)
+      refuse("INDEX " + std::string(number_text) + " before INDEX 01");
+    const CuePosition at{static_cast<int>(sheet_.files.size()) - 1, *sector};
+    if (last_position_ && at < *last_position_)
+      refuse("INDEX " + std::string(number_text) + " " + std::string(time_text) +
+             " lies before the index above it");
+    last_position_ = at;
+    last_index_ = *number;
+    if (*number == 0) track.pregap = at;
+    if (*number == 1) track.start = at;
+  }
+
+  void read_gap(const std::string& keyword, std::string_view rest) {
+    if (!in_track_) refuse(keyword + " before any TRACK");
+    const std::string_view time_text = next_word(rest);
+    if (!sectors_of_time(time_text)) refuse("'" + std::string(time_text) + "' is no time mm:ss:ff");
+  }
+
+  void finish_track() {
+    if (in_track_ && last_index_ < 1)
+      fail("the cue sheet " + name_ + ": track " + std::to_string(sheet_.tracks.back().number) +
+           " has no INDEX 01");
+    in_track_ = false;
+  }
+
+  const std::string& name_;
+  CueSheet sheet_;
+  int line_ = 0;
+  bool in_track_ = false;
+  int last_index_ = -1;
+  std::optional<CuePosition> last_position_;
+};
+
+}  // namespace
+
+CueSheet read_cue_sheet(std::string_view text, const std::string& name) {
+  return SheetReader(name).read(text);
 }
 
 bool has_cue_ending(std::string_view path) {
   return path.size() > 4 && sys::ends_with_ignoring_case(path, ".cue");
-}
-
-bool has_toc_ending(std::string_view path) {
-  return path.size() > 4 && sys::ends_with_ignoring_case(path, ".toc");
-}
-
-std::string toc_with_folder(std::string_view text, const std::string& folder) {
-  std::string out;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    const std::string_view body = skip_blanks(line);
-    const std::size_t word_end = std::min(body.find_first_of(" \t"), body.size());
-    const std::string_view word = body.substr(0, word_end);
-    const std::size_t quote = line.find('"');
-    if ((sys::equal_ignoring_case(word, "FILE") || sys::equal_ignoring_case(word, "AUDIOFILE") ||
-         sys::equal_ignoring_case(word, "DATAFILE")) &&
-        quote != std::string_view::npos && quote + 1 < line.size() && line[quote + 1] != '/') {
-      out.append(line.substr(0, quote + 1)).append(folder).append("/");
-      out.append(line.substr(quote + 1));
-    } else {
-      out.append(line);
-    }
-    if (end != std::string_view::npos) out += '\n';
-  }
-  return out;
-}
-
-std::optional<std::string> libcdio_bin_name(std::string_view cue_path) {
-  if (cue_path.size() <= 3) return std::nullopt;
-  const std::string_view ending = cue_path.substr(cue_path.size() - 3);
-  std::string bin(cue_path.substr(0, cue_path.size() - 3));
-  if (ending == "cue") return bin + "bin";
-  if (ending == "CUE") return bin + "BIN";
-  return std::nullopt;
 }
 
 }  // namespace tunecut::cdclip

@@ -1,8 +1,8 @@
-// What cdclip needs of a cue sheet before libcdio opens it: the data files its FILE lines
-// name. libcdio reads a .cue's audio from the .bin of the same name whatever its FILE line
-// says, so a sheet that names another file is opened through an alias (image_alias.h).
+// A cue sheet read into what a disc image is made of: its data files in order, and its
+// tracks with their index points, each a sector within one of those files.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,22 +10,42 @@
 
 namespace tunecut::cdclip {
 
-// The file names of the sheet's FILE lines, in order, quotes removed.
-std::vector<std::string> cue_file_names(std::string_view cue_text);
+// A sector within the sheet's n-th data file.
+struct CuePosition {
+  int file = 0;
+  std::int32_t sector = 0;
+  auto operator<=>(const CuePosition&) const = default;
+};
 
-// The data file that libcdio reads for the cue sheet `cue_path`: the name with "cue"
-// turned into "bin" ("CUE" into "BIN"); nullopt when libcdio takes the name for no cue
-// sheet at all.
-std::optional<std::string> libcdio_bin_name(std::string_view cue_path);
+struct CueFile {
+  std::string name;  // as the FILE line gives it, quotes removed
+  std::string type;  // its file type, upper-cased: BINARY, MOTOROLA, WAVE, MP3, AIFF...
+  int line = 0;
+};
+
+struct CueTrack {
+  int number = 0;    // as the TRACK line gives it
+  std::string mode;  // upper-cased: AUDIO, MODE1/2352...
+  int sector_bytes = 0;  // the bytes of one of its sectors in its data file
+  bool is_audio = true;
+  std::optional<CuePosition> pregap;  // INDEX 00
+  CuePosition start;                  // INDEX 01
+  int line = 0;
+};
+
+struct CueSheet {
+  std::vector<CueFile> files;
+  std::vector<CueTrack> tracks;  // in the sheet's order; their numbers rise
+};
+
+// Reads a cue sheet's text. Keywords in any ASCII case, CR LF or LF line ends, a UTF-8
+// byte order mark; PREGAP and POSTGAP lines (silence that the image does not hold) and
+// lines of no meaning to the copy (TITLE, REM, FLAGS...) are checked no further. A
+// CdclipFailure beginning "the cue sheet `name`" and giving the line when the sheet says
+// something cdclip cannot follow.
+CueSheet read_cue_sheet(std::string_view text, const std::string& name);
 
 // True for a name that ends in ".cue" in any case.
 bool has_cue_ending(std::string_view path);
-
-// True for a name that ends in ".toc" in any case.
-bool has_toc_ending(std::string_view path);
-
-// A TOC file's text with every relative file name of its FILE, AUDIOFILE and DATAFILE
-// lines put under `folder`, the TOC file's own folder.
-std::string toc_with_folder(std::string_view toc_text, const std::string& folder);
 
 }  // namespace tunecut::cdclip

@@ -1,35 +1,118 @@
-// The FILE lines of cue sheets, and the data file name that libcdio would read instead.
+// Cue sheets read into files, tracks and index points, and the sheets that are refused.
 #include "outside/cdclip/cue_sheet.h"
 
 #include <gtest/gtest.h>
 
+#include "outside/cdclip/failure.h"
+
 namespace tunecut::cdclip {
 namespace {
 
-TEST(CueFileNames, ReadsQuotedAndPlainNamesInAnyCase) {
-  const std::pair<const char*, std::vector<std::string>> cases[] = {
-      {"FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n", {"disc.bin"}},
-      {"REM x\r\nfile \"My Disc (1).bin\" binary\r\n", {"My Disc (1).bin"}},
-      {"  FILE other.bin BINARY\n", {"other.bin"}},
-      {"\tFILE\tsub/x.img   MOTOROLA  \n", {"sub/x.img"}},
-      {"FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nFILE \"b.bin\" BINARY\n", {"a.bin", "b.bin"}},
-      {"FILENAME \"no.bin\"\nREM FILE \"no.bin\"\nFILE \"unclosed.bin BINARY\n", {}},
-      {"", {}},
-  };
-  for (const auto& [text, names] : cases) EXPECT_EQ(cue_file_names(text), names) << text;
+std::string refusal(const std::string& text) {
+  try {
+    read_cue_sheet(text, "x.cue");
+  } catch (const CdclipFailure& f) {
+    return f.reason;
+  }
+  return "";
 }
 
-TEST(LibcdioBinName, TurnsCueIntoBinOnlyInOneCase) {
-  const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"disc.cue", "disc.bin"},
-      {"/a/b/DISC.CUE", "/a/b/DISC.BIN"},
-      {"disc.Cue", std::nullopt},
-      {"disc.toc", std::nullopt},
-      {"cue", std::nullopt},
+// A track as "number mode file:sector [pregap file:sector]".
+std::string describe(const CueTrack& t) {
+  std::string s = std::to_string(t.number) + " " + t.mode + "/" + std::to_string(t.sector_bytes) +
+                  (t.is_audio ? "" : " data") + " " + std::to_string(t.start.file) + ":" +
+                  std::to_string(t.start.sector);
+  if (t.pregap)
+    s += " pregap " + std::to_string(t.pregap->file) + ":" + std::to_string(t.pregap->sector);
+  return s;
+}
+
+TEST(CueSheet, ReadsFilesTracksAndIndexesAsTheSheetGivesThem) {
+  // A sheet as rippers write them: a byte order mark, CR LF, REM and CD-TEXT lines, a data
+  // track, track numbers that skip, a pregap whose INDEX 00 lies in the file before its
+  // INDEX 01, PREGAP lines, unquoted names and keywords in any case.
+  const std::string text =
+      "\xEF\xBB\xBFREM GENRE Rock\r\n"
+      "PERFORMER \"Someone\"\r\n"
+      "FILE \"My Disc (1).bin\" BINARY\r\n"
+      "  TRACK 01 MODE1/2352\r\n"
+      "    INDEX 01 00:00:00\r\n"
+      "  track 05 audio\r\n"
+      "    TITLE \"Five\"\r\n"
+      "    PREGAP 00:02:00\r\n"
+      "    INDEX 00 01:00:00\r\n"
+      "    INDEX 01 01:02:10\r\n"
+      "    INDEX 02 01:03:00\r\n"
+      "  TRACK 06 AUDIO\r\n"
+      "    INDEX 00 02:00:00\r\n"
+      "\tfile other.wav   wave  \n"
+      "    INDEX 01 00:00:00\n"
+      "    POSTGAP 00:01:00\n"
+      "FILE sub/x y.flac WAVE\r"
+      "  TRACK 99 AUDIO\r"
+      "    INDEX 01 00:00:74\r";
+  const CueSheet sheet = read_cue_sheet(text, "x.cue");
+  ASSERT_EQ(sheet.files.size(), 3u);
+  EXPECT_EQ(sheet.files[0].name, "My Disc (1).bin");
+  EXPECT_EQ(sheet.files[0].type, "BINARY");
+  EXPECT_EQ(sheet.files[1].name, "other.wav");
+  EXPECT_EQ(sheet.files[1].type, "WAVE");
+  EXPECT_EQ(sheet.files[2].name, "sub/x y.flac");
+  std::vector<std::string> tracks;
+  for (const CueTrack& t : sheet.tracks) tracks.push_back(describe(t));
+  EXPECT_EQ(tracks, (std::vector<std::string>{
+                        "1 MODE1/2352/2352 data 0:0",
+                        "5 AUDIO/2352 0:4660 pregap 0:4500",
+                        "6 AUDIO/2352 1:0 pregap 0:9000",
+                        "99 AUDIO/2352 2:74",
+                    }));
+}
+
+TEST(CueSheet, RefusesWhatItCannotFollowWithTheLine) {
+  const std::string track1 = "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"this is no cue sheet\n", "the cue sheet x.cue holds no tracks"},
+      {"", "the cue sheet x.cue holds no tracks"},
+      {"FILE \"a.bin\" BINARY\n", "the cue sheet x.cue holds no tracks"},
+      {"TRACK 01 AUDIO\n", "the cue sheet x.cue, line 1: TRACK before any FILE"},
+      {"FILE \"a.bin BINARY\n", "the cue sheet x.cue, line 1: the file name has no closing quote"},
+      {"FILE \"a.bin\"\n",
+       "the cue sheet x.cue, line 1: FILE \"a.bin\" gives no file type (BINARY, MOTOROLA, WAVE...)"},
+      {"FILE a.bin\n",
+       "the cue sheet x.cue, line 1: FILE \"a.bin\" gives no file type (BINARY, MOTOROLA, WAVE...)"},
+      {"FILE \"a.bin\" BINARY\nINDEX 01 00:00:00\n", "the cue sheet x.cue, line 2: INDEX before any TRACK"},
+      {track1 + "  TRACK 00 AUDIO\n",
+       "the cue sheet x.cue, line 4: the track number '00' is not one from 1 to 99"},
+      {track1 + "  TRACK 100 AUDIO\n",
+       "the cue sheet x.cue, line 4: the track number '100' is not one from 1 to 99"},
+      {track1 + "  TRACK 01 AUDIO\n", "the cue sheet x.cue, line 4: track 1 follows track 1"},
+      {"FILE a BINARY\n TRACK 03 AUDIO\n INDEX 01 00:00:00\n TRACK 02 AUDIO\n",
+       "the cue sheet x.cue, line 4: track 2 follows track 3"},
+      {track1 + "  TRACK 02 CDG\n",
+       "the cue sheet x.cue, line 4: track 2 is CDG (audio with subchannel data), which cdclip "
+       "does not read"},
+      {track1 + "  TRACK 02 MODE3/2352\n",
+       "the cue sheet x.cue, line 4: track 2 has the unknown mode 'MODE3/2352'"},
+      {track1 + "  TRACK 02 AUDIO\n  INDEX 00 00:01:00\n",
+       "the cue sheet x.cue: track 2 has no INDEX 01"},
+      {track1 + "  TRACK 02 AUDIO\n  TRACK 03 AUDIO\n", "the cue sheet x.cue: track 2 has no INDEX 01"},
+      {track1 + "  TRACK 02 AUDIO\n  INDEX 01 00:60:00\n",
+       "the cue sheet x.cue, line 5: '00:60:00' is no time mm:ss:ff"},
+      {track1 + "  TRACK 02 AUDIO\n  INDEX 01 00:01:75\n",
+       "the cue sheet x.cue, line 5: '00:01:75' is no time mm:ss:ff"},
+      {track1 + "  TRACK 02 AUDIO\n  INDEX 01 1:2\n",
+       "the cue sheet x.cue, line 5: '1:2' is no time mm:ss:ff"},
+      {track1 + "  TRACK 02 AUDIO\n  INDEX 1x 00:01:00\n",
+       "the cue sheet x.cue, line 5: the index number '1x' is not one from 0 to 99"},
+      {track1 + "  TRACK 02 AUDIO\n  INDEX 02 00:01:00\n",
+       "the cue sheet x.cue, line 5: INDEX 02 before INDEX 01"},
+      {track1 + "  TRACK 02 AUDIO\n  INDEX 01 00:01:00\n  INDEX 00 00:02:00\n",
+       "the cue sheet x.cue, line 6: INDEX 00 follows INDEX 01"},
+      {"FILE a BINARY\n TRACK 01 AUDIO\n INDEX 01 00:05:00\n TRACK 02 AUDIO\n INDEX 01 00:04:00\n",
+       "the cue sheet x.cue, line 5: INDEX 01 00:04:00 lies before the index above it"},
+      {track1 + "  TRACK 02 AUDIO\n  PREGAP 2s\n", "the cue sheet x.cue, line 5: '2s' is no time mm:ss:ff"},
   };
-  for (const auto& [path, bin] : cases) EXPECT_EQ(libcdio_bin_name(path), bin) << path;
-  EXPECT_TRUE(has_cue_ending("x.CuE"));
-  EXPECT_FALSE(has_cue_ending(".cu"));
+  for (const auto& [text, reason] : cases) EXPECT_EQ(refusal(text), reason) << text;
 }
 
 }  // namespace

@@ -33,8 +33,19 @@ class Disc {
   virtual ~Disc() = default;
   virtual int first_track() const = 0;
   virtual int last_track() const = 0;
-  // A track from first_track() to last_track().
+  // True for a track number the disc has. A disc image may skip numbers (a cue sheet with
+  // TRACK 01 and TRACK 05); a drive's tracks run from first_track() to last_track().
+  virtual bool has_track(int number) const {
+    return number >= first_track() && number <= last_track();
+  }
+  // A track for which has_track() holds.
   virtual TrackSpan track(int number) const = 0;
+  // Why `track` cannot be copied whole from this disc (a disc image that ends inside it),
+  // empty when nothing stands against it before it is read.
+  virtual std::string missing_part(const TrackSpan& track) const {
+    (void)track;
+    return {};
+  }
   virtual bool is_image() const = 0;
   // Sets the drive's reading speed; false when the drive refused. An image ignores it.
   virtual bool set_speed(int speed) = 0;

@@ -1,5 +1,5 @@
-// make_disc_image: writes a CD image (.cue + .bin) of deterministic audio tracks for the
-// tests, the benchmark and the demo.
+// make_disc_image: writes a CD image (a cue sheet and its data files) of deterministic
+// audio tracks for the tests, the benchmark and the demo.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,11 +12,15 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: make_disc_image [--tracks N] [--seconds S] [--bin NAME.bin] [--data-track K]... "
-    "OUT.cue\n"
-    "  writes OUT.cue and its .bin (OUT.bin unless --bin names another): N audio tracks\n"
-    "  (default 4) of about S seconds each (default 10); --data-track K makes track K a\n"
-    "  data track. Lists each track's start and length in sectors on standard output.\n";
+    "usage: make_disc_image [--tracks N] [--seconds S] [--bin NAME] [--data-track K]...\n"
+    "                       [--format binary|motorola|wave|flac] [--split index01|index00]\n"
+    "                       [--pregap SECTORS] OUT.cue\n"
+    "  writes OUT.cue and its data file (OUT.bin, .wav or .flac unless --bin names another):\n"
+    "  N audio tracks (default 4) of about S seconds each (default 10); --data-track K makes\n"
+    "  track K a data track. --format chooses the data files (raw little-endian by default);\n"
+    "  --split writes one file per track, beginning at its INDEX 01 or at its INDEX 00;\n"
+    "  --pregap puts each INDEX 00 but the first that many sectors before its INDEX 01.\n"
+    "  Lists each track's start (in its file) and length in sectors on standard output.\n";
 
 [[noreturn]] void usage_error(const std::string& why) {
   std::fprintf(stderr, "make_disc_image: %s\n%s", why.c_str(), usage);
@@ -55,6 +59,22 @@ int main(int argc, char** argv) {
       layout.bin_name = argv[++i];
     } else if (arg == "--data-track" && has_value) {
       layout.data_tracks.push_back(static_cast<int>(whole_number(arg, argv[++i], 1, 99)));
+    } else if (arg == "--format" && has_value) {
+      const std::string_view format = argv[++i];
+      using tunecut::cdclip::DataFileFormat;
+      if (format == "binary") layout.format = DataFileFormat::binary;
+      else if (format == "motorola") layout.format = DataFileFormat::motorola;
+      else if (format == "wave") layout.format = DataFileFormat::wave;
+      else if (format == "flac") layout.format = DataFileFormat::flac;
+      else usage_error("--format wants binary, motorola, wave or flac");
+    } else if (arg == "--split" && has_value) {
+      const std::string_view split = argv[++i];
+      using tunecut::cdclip::FileSplit;
+      if (split == "index01") layout.split = FileSplit::at_index01;
+      else if (split == "index00") layout.split = FileSplit::at_index00;
+      else usage_error("--split wants index01 or index00");
+    } else if (arg == "--pregap" && has_value) {
+      layout.pregap_sectors = static_cast<std::int32_t>(whole_number(arg, argv[++i], 0, 4500));
     } else if (!arg.starts_with("--") && cue.empty()) {
       cue = arg;
     } else {

@@ -2,6 +2,7 @@
 #include "outside/cdclip/rip_track.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "outside/cdclip/cd_audio.h"
@@ -10,14 +11,33 @@
 
 namespace tunecut::cdclip {
 
-TrackSpan select_track(const Disc& disc, int number) {
-  const int first = disc.first_track(), last = disc.last_track();
-  if (number < first || number > last) {
-    fail("track " + std::to_string(number) + " is not on the disc (tracks " +
-         std::to_string(first) + " to " + std::to_string(last) + ")");
+namespace {
+
+// The disc's track numbers for a reason: "tracks 1 to 4", "tracks 1, 5 and 7", "track 3".
+std::string track_list(const Disc& disc) {
+  std::vector<int> numbers;
+  for (int n = disc.first_track(); n <= disc.last_track(); ++n)
+    if (disc.has_track(n)) numbers.push_back(n);
+  if (numbers.empty()) return "no tracks";
+  if (numbers.size() == 1) return "track " + std::to_string(numbers[0]);
+  if (numbers.back() - numbers.front() + 1 == static_cast<int>(numbers.size()))
+    return "tracks " + std::to_string(numbers.front()) + " to " + std::to_string(numbers.back());
+  std::string text = "tracks ";
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) text += i + 1 == numbers.size() ? " and " : ", ";
+    text += std::to_string(numbers[i]);
   }
+  return text;
+}
+
+}  // namespace
+
+TrackSpan select_track(const Disc& disc, int number) {
+  if (!disc.has_track(number))
+    fail("track " + std::to_string(number) + " is not on the disc (" + track_list(disc) + ")");
   TrackSpan track = disc.track(number);
   if (!track.is_audio) fail("track " + std::to_string(number) + " is a data track");
+  if (const std::string missing = disc.missing_part(track); !missing.empty()) fail(missing);
   if (track.length_sectors <= 0) fail("track " + std::to_string(number) + " is empty");
   return track;
 }
@@ -27,7 +47,7 @@ TrackPlace track_place(const Disc& disc, const TrackSpan& track) {
   place.total_frames = static_cast<std::int64_t>(track.length_sectors) * (bytes_per_sector / frame_bytes);
   int first_audio = 0, last_audio = 0;
   for (int n = disc.first_track(); n <= disc.last_track(); ++n) {
-    if (!disc.track(n).is_audio) continue;
+    if (!disc.has_track(n) || !disc.track(n).is_audio) continue;
     if (first_audio == 0) first_audio = n;
     last_audio = n;
   }

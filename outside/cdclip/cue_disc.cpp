@@ -1,0 +1,229 @@
+// The disc of a cue sheet: its tracks laid over its data files, read from them.
+#include "outside/cdclip/cue_disc.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+
+#include "outside/cdclip/cd_audio.h"
+#include "outside/cdclip/data_file_audio.h"
+#include "outside/cdclip/failure.h"
+#include "outside/cdclip/image_bytes.h"
+
+namespace tunecut::cdclip {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A disc image longer than this (about eight days) is taken for a damaged sheet.
+constexpr std::int64_t most_disc_sectors = std::numeric_limits<std::int32_t>::max() / 2;
+
+// The size of a sector in each data file: that of the tracks with an index in it, or of
+// the track that runs through it.
+std::vector<int> sector_bytes_of_files(const CueSheet& sheet, const std::vector<CueFileSize>& files) {
+  std::vector<int> sizes(sheet.files.size(), 0);
+  for (const CueTrack& track : sheet.tracks) {
+    for (const auto& at : {track.pregap, std::optional<CuePosition>(track.start)}) {
+      if (!at) continue;
+      const auto f = static_cast<std::size_t>(at->file);
+      if (sizes[f] != 0 && sizes[f] != track.sector_bytes)
+        fail("the data file " + sheet.files[f].name + " holds sectors of " +
+             std::to_string(sizes[f]) + " and of " + std::to_string(track.sector_bytes) +
+             " bytes; cdclip reads data files of one sector size");
+      if (!files[f].holds_raw_sectors && !track.is_audio)
+        fail("track " + std::to_string(track.number) + " is a data track in the audio file " +
+             sheet.files[f].name);
+      sizes[f] = track.sector_bytes;
+    }
+  }
+  int running = bytes_per_sector;
+  for (int& size : sizes) {
+    if (size == 0) size = running;
+    running = size;
+  }
+  return sizes;
+}
+
+std::string holds(const CueFileSize& file) {
+  return file.name + " holds " + std::to_string(file.bytes) + " bytes";
+}
+
+}  // namespace
+
+std::vector<CueTrackLayout> lay_out_cue_sheet(const CueSheet& sheet,
+                                              const std::vector<CueFileSize>& files) {
+  const std::size_t file_count = sheet.files.size();
+  if (files.size() != file_count) fail("the cue sheet's data files were not all opened");
+  const std::vector<int> sector_size = sector_bytes_of_files(sheet, files);
+  // Sectors each file holds, the bytes of a sector left over at its end, the sectors the
+  // sheet gives it (more when an index lies past its end), and where it starts on the disc.
+  std::vector<std::int64_t> whole(file_count), extent(file_count), start(file_count);
+  std::vector<std::uint64_t> left_over(file_count);
+  for (std::size_t f = 0; f < file_count; ++f) {
+    const auto size = static_cast<std::uint64_t>(sector_size[f]);
+    if (files[f].bytes / size > static_cast<std::uint64_t>(most_disc_sectors))
+      fail("the data file " + files[f].name + " is too long for a disc image");
+    whole[f] = static_cast<std::int64_t>(files[f].bytes / size);
+    left_over[f] = files[f].bytes % size;
+    extent[f] = whole[f];
+  }
+  for (const CueTrack& track : sheet.tracks) {
+    for (const auto& at : {track.pregap, std::optional<CuePosition>(track.start)})
+      if (at) extent[at->file] = std::max<std::int64_t>(extent[at->file], at->sector);
+  }
+  std::int64_t disc_sectors = 0;
+  for (std::size_t f = 0; f < file_count; ++f) {
+    start[f] = disc_sectors;
+    disc_sectors += extent[f];
+    if (disc_sectors > most_disc_sectors) fail("the cue sheet's disc is too long for a disc image");
+  }
+
+  std::vector<CueTrackLayout> layout;
+  for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
+    const CueTrack& track = sheet.tracks[i];
+    const CuePosition end = i + 1 < sheet.tracks.size()
+                                ? sheet.tracks[i + 1].start
+                                : CuePosition{static_cast<int>(file_count) - 1,
+                                              static_cast<std::int32_t>(extent.back())};
+    CueTrackLayout out;
+    out.span.number = track.number;
+    out.span.is_audio = track.is_audio;
+    out.sector_bytes = track.sector_bytes;
+    const std::int64_t first = start[track.start.file] + track.start.sector;
+    const std::int64_t last = start[end.file] + end.sector;
+    out.span.first_sector = static_cast<std::int32_t>(first);
+    out.span.length_sectors = static_cast<std::int32_t>(last - first);
+
+    const std::string number = std::to_string(track.number);
+    std::int64_t held = 0;  // sectors of the track that the files hold, from its start
+    bool whole_so_far = true;
+    for (int f = track.start.file; f <= end.file; ++f) {
+      const std::int64_t from = f == track.start.file ? track.start.sector : 0;
+      const std::int64_t to = f == end.file ? end.sector : extent[f];
+      if (to <= from) continue;
+      CuePiece piece{f, from, static_cast<std::int32_t>(to - from), to == extent[f]};
+      out.pieces.push_back(piece);
+      if (!whole_so_far) continue;
+      if (to > whole[f]) {
+        held += std::max<std::int64_t>(0, whole[f] - from);
+        out.missing = held == 0 ? "the image ends before track " + number + " (" + holds(files[f]) + ")"
+                                : "the image ends inside track " + number + " (" + holds(files[f]) + ")";
+        whole_so_far = false;
+      } else if (piece.reaches_file_end && left_over[f] != 0) {
+        out.missing = "the image ends inside track " + number + " (" + files[f].name + " ends " +
+                      std::to_string(left_over[f]) + " bytes into a sector)";
+        whole_so_far = false;
+      } else {
+        held += to - from;
+      }
+    }
+    if (whole_so_far && out.span.length_sectors == 0 &&
+        track.start.sector >= whole[track.start.file])
+      out.missing = "the image ends before track " + number + " (" +
+                    holds(files[track.start.file]) + ")";
+    layout.push_back(std::move(out));
+  }
+  return layout;
+}
+
+namespace {
+
+class CueDisc final : public CdioDisc {
+ public:
+  CueDisc(std::vector<std::unique_ptr<DataFileAudio>> audio, std::vector<CueTrackLayout> layout)
+      : audio_(std::move(audio)), layout_(std::move(layout)) {}
+
+  int first_track() const override { return layout_.front().span.number; }
+  int last_track() const override { return layout_.back().span.number; }
+  bool has_track(int number) const override { return find(number) != nullptr; }
+  bool is_image() const override { return true; }
+  bool set_speed(int) override { return true; }
+  ReadMethod read_method() const override { return ReadMethod::plain; }
+
+  TrackSpan track(int number) const override {
+    const CueTrackLayout* layout = find(number);
+    if (!layout) return TrackSpan{number, 0, 0, false};
+    return layout->span;
+  }
+
+  std::string missing_part(const TrackSpan& span) const override {
+    const CueTrackLayout* layout = find(span.number);
+    if (!layout) return "track " + std::to_string(span.number) + " is not on the disc";
+    if (!layout->missing.empty()) return layout->missing;
+    for (const CuePiece& piece : layout->pieces) {
+      if (!piece.reaches_file_end) continue;
+      const std::string damage = audio_[static_cast<std::size_t>(piece.file)]->damaged_end();
+      if (!damage.empty())
+        return "the image ends inside track " + std::to_string(span.number) + " (" + damage + ")";
+    }
+    return {};
+  }
+
+  SectorsRead read(const TrackSpan& span, std::int32_t sector, std::int32_t count,
+                   std::span<std::uint8_t> out) override {
+    const CueTrackLayout* layout = find(span.number);
+    count = std::min<std::int32_t>(count, static_cast<std::int32_t>(out.size() / bytes_per_sector));
+    if (!layout || layout->sector_bytes != bytes_per_sector)
+      return {0, ReadFault::unreadable, "no audio track"};
+    std::int64_t at = sector - layout->span.first_sector;  // sectors into the track
+    if (at < 0) return {0, ReadFault::unreadable, "a sector before the track"};
+    std::int32_t done = 0;
+    for (const CuePiece& piece : layout->pieces) {
+      if (done == count) break;
+      if (at >= piece.sectors) {
+        at -= piece.sectors;
+        continue;
+      }
+      DataFileAudio& file = *audio_[static_cast<std::size_t>(piece.file)];
+      const std::int64_t in_file = piece.first_sector + at;
+      const auto held = static_cast<std::int64_t>(file.bytes() / bytes_per_sector);
+      const std::int64_t wanted = std::min<std::int64_t>(count - done, piece.sectors - at);
+      const std::int64_t readable = std::clamp<std::int64_t>(held - in_file, 0, wanted);
+      try {
+        if (readable > 0)
+          file.read(sector_bytes(in_file),
+                    out.subspan(sector_bytes(done), sector_bytes(readable)));
+      } catch (const CdclipFailure& failure) {
+        return {done, ReadFault::unreadable, failure.reason};
+      }
+      done += static_cast<std::int32_t>(readable);
+      if (readable < wanted)
+        return {done, ReadFault::unreadable,
+                "the image ends inside track " + std::to_string(span.number)};
+      at = 0;
+    }
+    return {done, ReadFault::none, {}};
+  }
+
+ private:
+  const CueTrackLayout* find(int number) const {
+    for (const CueTrackLayout& layout : layout_)
+      if (layout.span.number == number) return &layout;
+    return nullptr;
+  }
+
+  std::vector<std::unique_ptr<DataFileAudio>> audio_;
+  std::vector<CueTrackLayout> layout_;
+};
+
+}  // namespace
+
+std::unique_ptr<CdioDisc> open_cue_disc(const std::string& path) {
+  const CueSheet sheet = read_cue_sheet(read_image_text(path, "the cue sheet"), path);
+  std::vector<std::unique_ptr<DataFileAudio>> audio;
+  std::vector<CueFileSize> sizes;
+  for (const CueFile& file : sheet.files) {
+    fs::path data = file.name;
+    if (data.is_relative()) data = fs::path(path).parent_path() / data;
+    std::error_code ec;
+    if (!fs::exists(data, ec))
+      fail("the cue sheet " + path + " names the data file " + data.string() +
+           ", which cannot be found");
+    audio.push_back(open_data_file_audio(open_image_bytes(data.string(), "the data file"), file.type));
+    sizes.push_back({data.string(), audio.back()->bytes(), audio.back()->is_raw()});
+  }
+  auto layout = lay_out_cue_sheet(sheet, sizes);
+  return std::make_unique<CueDisc>(std::move(audio), std::move(layout));
+}
+
+}  // namespace tunecut::cdclip

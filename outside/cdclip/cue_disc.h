@@ -1,0 +1,51 @@
+// A cue sheet's disc: the tracks of the sheet, read from its data files. A track runs from
+// its INDEX 01 to the next track's INDEX 01 in the order of the disc, across the end of a
+// data file if need be, so a pregap (INDEX 00) belongs to the track before it, as on the
+// disc; the last track runs to the end of the last file. Track numbers are the sheet's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "outside/cdclip/cdio_disc.h"
+#include "outside/cdclip/cue_sheet.h"
+
+namespace tunecut::cdclip {
+
+// What the layout needs of a data file.
+struct CueFileSize {
+  std::string name;  // the file's path, for reasons
+  std::uint64_t bytes = 0;         // of audio or raw sectors
+  bool holds_raw_sectors = true;   // false: audio only (WAVE, FLAC), in sectors of 2352 bytes
+};
+
+// A stretch of a track in one data file.
+struct CuePiece {
+  int file = 0;
+  std::int64_t first_sector = 0;  // within the file
+  std::int32_t sectors = 0;
+  bool reaches_file_end = false;  // the piece ends where the file ends
+};
+
+struct CueTrackLayout {
+  TrackSpan span;
+  int sector_bytes = 0;
+  std::vector<CuePiece> pieces;
+  // Why the files do not hold the whole track, as far as their sizes tell; empty when
+  // they do.
+  std::string missing;
+};
+
+// The tracks of `sheet` over data files of the sizes given (one for each of its files); a
+// CdclipFailure when the sheet cannot be laid out (a file of sectors of different sizes, a
+// disc too long).
+std::vector<CueTrackLayout> lay_out_cue_sheet(const CueSheet& sheet,
+                                              const std::vector<CueFileSize>& files);
+
+// Opens the cue sheet `path` and every data file it names (relative names from the sheet's
+// folder); a CdclipFailure with the reason when one cannot be opened or read.
+std::unique_ptr<CdioDisc> open_cue_disc(const std::string& path);
+
+}  // namespace tunecut::cdclip

@@ -1,0 +1,34 @@
+// The bytes of a file of a disc image, read at any offset: a file opened as image_file.h
+// opens it, or bytes in memory (the fuzz targets and tests).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tunecut::cdclip {
+
+class ImageBytes {
+ public:
+  virtual ~ImageBytes() = default;
+  // The file's size when it was opened.
+  virtual std::uint64_t size() const = 0;
+  // Reads up to out.size() bytes at `offset`, fewer only at the file's end; gives the count.
+  // A CdclipFailure when the file cannot be read.
+  virtual std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
+  // The file's name, for reasons.
+  virtual const std::string& name() const = 0;
+};
+
+// Opens `path` with open_image_file (`what` names it in a reason).
+std::unique_ptr<ImageBytes> open_image_bytes(const std::string& path, const std::string& what);
+
+// The whole text of a cue sheet or TOC file (`what` names it); a CdclipFailure when it
+// cannot be read or is larger than such a file can be (1 MiB).
+std::string read_image_text(const std::string& path, const std::string& what);
+
+std::unique_ptr<ImageBytes> image_bytes_in_memory(std::string name, std::vector<std::uint8_t> bytes);
+
+}  // namespace tunecut::cdclip
