@@ -304,6 +304,10 @@ TEST_F(SharedFolder, ARunThatWaitsForTheFolderSaysWhoseItIsAndCtrlCEndsTheWait) 
   ASSERT_NE(second_pid, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it waits for the lock now
   ::kill(second_pid, SIGINT);
+  if (second.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    dir_.write("go", "");  // lets the first run end, and the second after it
+    ADD_FAILURE() << "Ctrl-C did not end the wait";
+  }
   ProgramResult waited = second.get();
   EXPECT_EQ(waited.exit_code, 0);
   EXPECT_EQ(waited.out, "");
