@@ -126,7 +126,8 @@ TEST_F(ToolOnTerminal, ARunInTheBackgroundGoesToItsEndAndWritesPlainLines) {
     std::string row2;      // the terminal's second row afterwards
   };
   const std::vector<Case> cases = {
-      {"a run of two tracks", script("record.sh", "echo \"$2\" >> '" + log.string() + "'\n").string(),
+      {"a run of two tracks",
+       script("record.sh", "echo \"$2\" >> '" + log.string() + "'\n").string(),
        "$$$TMP$$.bat TRACK001.wav 001 4\n$$$TMP$$.bat TRACK002.wav 002 4\n"
        "if exist $$$TMP$$.BAT DEL $$$TMP$$.BAT\n",
        ""},
@@ -152,8 +153,9 @@ TEST_F(ToolOnTerminal, KeysTypedDuringATrackReachTheShellAfterwards) {
   // The track waits until the test has typed a line; the shell that started the tool
   // reads it afterwards.
   const fs::path go = dir_ / "go";
-  const fs::path comspec = script("waits.sh", "echo started\n"
-                                              "while [ ! -e '" + go.string() + "' ]; do sleep 0.02; done\n");
+  const fs::path comspec =
+      script("waits.sh",
+             "echo started\nwhile [ ! -e '" + go.string() + "' ]; do sleep 0.02; done\n");
   TerminalProgram p = tunecut({"4", "1"}, comspec.string());
   p.argv.insert(p.argv.begin(), {"/bin/sh", "-c", "\"$@\"; read line; echo \"got:$line\"", "sh"});
   VtermScreen screen(80, 25);
@@ -173,7 +175,8 @@ TEST_F(ToolOnTerminal, ATerminalThatDoesNotAnswerTheCursorQueryIsAskedOnce) {
   ASSERT_EQ(screen.wait_for_exit(), 0);
   const std::string out = screen.output();
   std::size_t queries = 0;
-  for (std::size_t at = out.find("\033[6n"); at != std::string::npos; at = out.find("\033[6n", at + 1))
+  for (std::size_t at = out.find("\033[6n"); at != std::string::npos;
+       at = out.find("\033[6n", at + 1))
     ++queries;
   EXPECT_EQ(queries, 1u) << "20 tracks and the cleanup ran";
 }

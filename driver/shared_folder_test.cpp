@@ -2,6 +2,7 @@
 // world-writable one), whatever stands at the track script's name, a folder deeper than a
 // path may be, a closed standard output, and a run that waits for another's folder.
 // Real processes, real files, a second user where one is needed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -24,20 +24,31 @@ namespace tunecut {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::error_report;
+using testing::names_in;
 using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::TempDir;
-using testing::error_report;
-using testing::names_in;
 using Env = std::map<std::string, std::optional<std::string>>;
 
-constexpr int tool_user = 4242;     // the user who runs the tool
+constexpr int tool_user = 4242;       // the user who runs the tool
 constexpr int planting_user = 65534;  // another user of the same shared folder (nobody)
 
 // A batch file of the interpreter's language that leaves its mark when it runs.
 constexpr const char* planted_script = "echo planted >>planted.txt\r\n";
 
 const std::string script_name = "$$$TMP$$.BAT";
+
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+  explicit Descriptor(int fd) : fd(fd) {}
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd;
+};
 
 std::vector<std::string> as_user(int uid) {
   return {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
@@ -48,7 +59,8 @@ class SharedFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     // Other users must reach the tools and the work folder.
-    fs::permissions(dir_.path(), fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
+    fs::permissions(dir_.path(),
+                    fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
     fs::create_directories(tools_);
     fs::create_directories(work_);
     // The stand-in extractor: an empty WAV at once.
@@ -56,7 +68,7 @@ class SharedFolder : public ::testing::Test {
   }
 
   fs::path tool(const std::string& name, const std::string& body) {
-    const fs::path p = dir_.write("tools/" + name, "#!/bin/sh\n" + body, fs::perms::owner_all);
+    fs::path p = dir_.write("tools/" + name, "#!/bin/sh\n" + body, fs::perms::owner_all);
     fs::permissions(p, fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
     return p;
   }
@@ -171,8 +183,8 @@ TEST_F(SharedFolder, WhatStandsAtTheScriptNameIsNeitherWrittenThroughNorRun) {
        false},
       {"a symbolic link to another file",
        [&] { fs::create_symlink(outside, work_ / "$$$tmp$$.bat"); }, true},
-      {"a link to a missing file", [&] { fs::create_symlink(dir_ / "new.txt", work_ / script_name); },
-       true},
+      {"a link to a missing file",
+       [&] { fs::create_symlink(dir_ / "new.txt", work_ / script_name); }, true},
       {"a folder", [&] { fs::create_directory(work_ / "$$$Tmp$$.bat"); }, true},
   };
   for (const Case& c : cases) {
@@ -190,13 +202,13 @@ TEST_F(SharedFolder, WhatStandsAtTheScriptNameIsNeitherWrittenThroughNorRun) {
 TEST_F(SharedFolder, APipeAtTheScriptNameGetsNothingAndGivesNothing) {
   // A reader that would feed other commands back: it gets no byte, and nothing runs.
   ASSERT_EQ(::mkfifo((work_ / "$$$tmp$$.bat").c_str(), 0666), 0);
-  const int reader = ::open((work_ / "$$$tmp$$.bat").c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
+  const Descriptor reader(::open((work_ / "$$$tmp$$.bat").c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_GE(reader.fd, 0);
   ProgramResult r = tunecut({"4", "1"});
   std::string got;
   char buf[256];
-  for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
-  ::close(reader);
+  for (ssize_t n; (n = ::read(reader.fd, buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<size_t>(n));
   EXPECT_EQ(got, "");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, error_report(75));
@@ -217,8 +229,8 @@ TEST_F(SharedFolder, AFolderDeeperThanAPathMayBeHoldsTheScriptAndItsCleanup) {
   // 48 folders of 100 characters: about 4,900 bytes below the work folder, more than a
   // path may hold. The test goes down one folder at a time and starts the tool there.
   const std::string part(100, 'd');
-  const int back = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(back, 0);
+  const Descriptor back(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_GE(back.fd, 0);
   ASSERT_EQ(::chdir(work_.c_str()), 0);
   for (int depth = 0; depth < 48; ++depth)
     ASSERT_TRUE(::mkdir(part.c_str(), 0755) == 0 && ::chdir(part.c_str()) == 0) << depth;
@@ -228,8 +240,7 @@ TEST_F(SharedFolder, AFolderDeeperThanAPathMayBeHoldsTheScriptAndItsCleanup) {
   ProgramRun look;
   look.argv = {"/bin/sh", "-c", "ls -A; cat tunecut.log"};
   ProgramResult seen = testing::run_program(look);
-  EXPECT_EQ(::fchdir(back), 0);
-  ::close(back);
+  EXPECT_EQ(::fchdir(back.fd), 0);
   ProgramRun remove;
   remove.argv = {"/bin/rm", "-rf", (work_ / part).string()};
   testing::run_program(remove);
@@ -283,18 +294,25 @@ std::vector<pid_t> tunecut_processes(const fs::path& folder) {
 TEST_F(SharedFolder, ARunThatWaitsForTheFolderSaysWhoseItIsAndCtrlCEndsTheWait) {
   // The first run's interpreter notes its tool's pid and holds until told to go on.
   const fs::path calls = dir_ / "calls.txt";
-  const fs::path comspec = tool("held.sh",
-                                "echo \"$PPID $2\" >> '" + calls.string() + "'\n"
-                                "while [ ! -e '" + (dir_ / "go").string() + "' ]; do sleep 0.02; done\n");
+  const fs::path comspec =
+      tool("held.sh", "echo \"$PPID $2\" >> '" + calls.string() +
+                          "'\n"
+                          "while [ ! -e '" +
+                          (dir_ / "go").string() + "' ]; do sleep 0.02; done\n");
   const fs::path work = fs::canonical(work_);
-  auto first = std::async(std::launch::async, [&] { return tunecut({"4", "1"}, {{"COMSPEC", comspec.string()}}); });
+  auto first = std::async(std::launch::async, [&] {
+    return tunecut({"4", "1"}, {{"COMSPEC", comspec.string()}});
+  });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!fs::exists(calls) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(fs::exists(calls));
-  const std::string first_pid = testing::read_file(calls).substr(0, testing::read_file(calls).find(' '));
+  const std::string first_pid =
+      testing::read_file(calls).substr(0, testing::read_file(calls).find(' '));
 
-  auto second = std::async(std::launch::async, [&] { return tunecut({"4", "2"}, {{"COMSPEC", comspec.string()}}); });
+  auto second = std::async(std::launch::async, [&] {
+    return tunecut({"4", "2"}, {{"COMSPEC", comspec.string()}});
+  });
   pid_t second_pid = 0;
   while (second_pid == 0 && std::chrono::steady_clock::now() < deadline) {
     for (pid_t pid : tunecut_processes(work))

@@ -51,7 +51,8 @@ void say_waiting(long holder) {
 // Waits for the lock; false when a stop signal came first.
 bool wait_for_lock(int fd, const sigset_t& stop_signals) {
   stop_asked = 0;
-  struct sigaction stop {}, old[NSIG];
+  struct sigaction stop {};
+  struct sigaction old[NSIG];
   stop.sa_handler = ask_stop;  // no SA_RESTART: the signal ends the waiting flock
   sigemptyset(&stop.sa_mask);
   for (int sig = 1; sig < NSIG; ++sig)

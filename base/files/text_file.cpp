@@ -3,8 +3,8 @@
 #include "base/files/text_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <string>
