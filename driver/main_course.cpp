@@ -2,6 +2,7 @@
 #include "driver/main_course.h"
 
 #include "base/program/command_tail.h"
+#include "base/commands/break_setting.h"
 #include "base/console/console.h"
 #include "base/files/folder_lock.h"
 #include "base/console/print.h"
@@ -42,8 +43,10 @@ void show_parse_message(ParseResult result) {
 void main_course() {
   install_error_trap(report_error);
   // Every path ends by deleting the track script: a second run in the same folder waits
-  // until this one is done instead of deleting the script under it.
-  hold_working_folder();
+  // until this one is done instead of deleting the script under it. Ctrl-C (where the
+  // user's setting lets it stop a command) ends the wait, and the run with it, having
+  // touched nothing of the other run's.
+  if (!hold_working_folder(break_signals_for_command())) end_program();
   state.table.count = 0;
   state.command_text = command_tail();
   if (state.command_text.empty()) {

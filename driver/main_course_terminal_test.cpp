@@ -114,5 +114,72 @@ TEST_F(ToolOnTerminal, CtrlCStopsTheTrackAndTheToolGoesOn) {
   EXPECT_EQ(screen.scroll_region(), (ScrollRegion{1, 25}));
 }
 
+TEST_F(ToolOnTerminal, ARunInTheBackgroundGoesToItsEndAndWritesPlainLines) {
+  // Started as "tunecut 4 1,2 &" from a job-control shell: the terminal's foreground is
+  // another process group. A mode change or a cursor query would stop the run (SIGTTOU);
+  // the run writes lines, as on a redirected output, and leaves the screen alone.
+  const fs::path log = dir_ / "calls.log";
+  struct Case {
+    const char* what;
+    std::string comspec;
+    std::string calls;     // the commands that ran
+    std::string row2;      // the terminal's second row afterwards
+  };
+  const std::vector<Case> cases = {
+      {"a run of two tracks",
+       script("record.sh", "echo \"$2\" >> '" + log.string() + "'\n").string(),
+       "$$$TMP$$.bat TRACK001.wav 001 4\n$$$TMP$$.bat TRACK002.wav 002 4\n"
+       "if exist $$$TMP$$.BAT DEL $$$TMP$$.BAT\n",
+       ""},
+      {"an interpreter that cannot start", (dir_ / "no-such-interpreter").string(), "",
+       " anything wrong, notify the author. ERR= 5  ERL= 0"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(log);
+    VtermScreen screen(80, 25);
+    TerminalProgram p = tunecut({"4", "1,2"}, c.comspec);
+    p.in_background = true;
+    screen.start(p);
+    ASSERT_EQ(screen.wait_for_exit(), 0) << c.what << ": " << screen.text();
+    EXPECT_EQ(testing::read_file(log), c.calls) << c.what;
+    const std::string out = screen.output();
+    EXPECT_EQ(screen.row(2), c.row2) << c.what;
+    EXPECT_EQ(out.find('\033'), std::string::npos) << c.what << ": no terminal control";
+    EXPECT_EQ(out.find("Hit any key"), std::string::npos) << c.what << ": no key is waited for";
+  }
+}
+
+TEST_F(ToolOnTerminal, KeysTypedDuringATrackReachTheShellAfterwards) {
+  // The track waits until the test has typed a line; the shell that started the tool
+  // reads it afterwards.
+  const fs::path go = dir_ / "go";
+  const fs::path comspec =
+      script("waits.sh",
+             "echo started\nwhile [ ! -e '" + go.string() + "' ]; do sleep 0.02; done\n");
+  TerminalProgram p = tunecut({"4", "1"}, comspec.string());
+  p.argv.insert(p.argv.begin(), {"/bin/sh", "-c", "\"$@\"; read line; echo \"got:$line\"", "sh"});
+  VtermScreen screen(80, 25);
+  screen.start(p);
+  ASSERT_TRUE(screen.wait_for_text("started"));
+  screen.type("typed ahead\r");
+  ASSERT_TRUE(screen.wait_for_text("typed ahead"));  // its echo: the terminal has the line
+  dir_.write("go", "");
+  EXPECT_TRUE(screen.wait_for_text("got:typed ahead")) << screen.text();
+  EXPECT_EQ(screen.wait_for_exit(), 0);
+}
+
+TEST_F(ToolOnTerminal, ATerminalThatDoesNotAnswerTheCursorQueryIsAskedOnce) {
+  VtermScreen screen(80, 25);
+  screen.set_answer_queries(false);
+  screen.start(tunecut({"4", "1-20"}, script("true.sh", "exit 0\n").string()));
+  ASSERT_EQ(screen.wait_for_exit(), 0);
+  const std::string out = screen.output();
+  std::size_t queries = 0;
+  for (std::size_t at = out.find("\033[6n"); at != std::string::npos;
+       at = out.find("\033[6n", at + 1))
+    ++queries;
+  EXPECT_EQ(queries, 1u) << "20 tracks and the cleanup ran";
+}
+
 }  // namespace
 }  // namespace tunecut

@@ -19,7 +19,7 @@ const std::array<std::string_view, 8> track_script_lines = {
 };
 
 void write_track_script() {
-  open_output(track_script_name, 1);
+  open_new_output(track_script_name, 1);
   for (std::string_view line : track_script_lines) {
     select_file(1);
     print_line(line);

@@ -13,7 +13,9 @@
 
 namespace tunecut {
 
-enum class FileSystemCall { current_directory, list_directory, open, write, cut, seek, close };
+enum class FileSystemCall {
+  current_directory, list_directory, open, write, cut, seek, close, create, kind, remove
+};
 
 class FaultInjectingFileSystem final : public TextFileSystem {
  public:
@@ -44,6 +46,18 @@ class FaultInjectingFileSystem final : public TextFileSystem {
   int open_for_writing(const std::string& path, OpenedOutput& opened) override {
     if (int err = fault(FileSystemCall::open)) return err;
     return host().open_for_writing(path, opened);
+  }
+  int create_new(const std::string& path, OpenedOutput& opened) override {
+    if (int err = fault(FileSystemCall::create)) return err;
+    return host().create_new(path, opened);
+  }
+  int entry_kind(const std::string& path, FileEntryKind& kind) override {
+    if (int err = fault(FileSystemCall::kind)) return err;
+    return host().entry_kind(path, kind);
+  }
+  int remove_entry(const std::string& path) override {
+    if (int err = fault(FileSystemCall::remove)) return err;
+    return host().remove_entry(path);
   }
   int write(int handle, std::string_view bytes, std::size_t& bytes_written) override {
     write_sizes_.push_back(bytes.size());
@@ -81,8 +95,8 @@ class FaultInjectingFileSystem final : public TextFileSystem {
     return (f.error != 0 && number > f.from_call) ? f.error : 0;
   }
 
-  std::array<Fault, 7> faults_{};
-  std::array<int, 7> calls_{};
+  std::array<Fault, 10> faults_{};
+  std::array<int, 10> calls_{};
   std::size_t write_limit_ = no_limit;
   std::vector<std::size_t> write_sizes_;
 };

@@ -224,6 +224,25 @@ void VtermScreen::start(const TerminalProgram& program) {
     ::dup2(tty, 2);
     for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTOU, SIGTTIN}) ::signal(sig, SIG_DFL);
     if (!program.cwd.empty() && ::chdir(program.cwd.c_str()) != 0) ::_exit(126);
+    if (program.in_background) {
+      // This process, the session leader, keeps the terminal's foreground.
+      const pid_t job = ::fork();
+      if (job < 0) ::_exit(126);
+      if (job == 0) {
+        ::setpgid(0, 0);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+      }
+      ::setpgid(job, job);
+      int status = 0;
+      while (::waitpid(job, &status, WUNTRACED) < 0 && errno == EINTR) {
+      }
+      if (WIFSTOPPED(status)) {
+        ::kill(job, SIGKILL);
+        ::_exit(stopped_in_background);
+      }
+      ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

@@ -37,7 +37,14 @@ struct TerminalProgram {
   // standard input and standard error stay on the terminal, which is still the
   // program's controlling terminal.
   bool stdout_to_pipe = false;
+  // Started in a process group of its own that is not the terminal's foreground group, as
+  // a job-control shell starts "program &": a session leader stays in the foreground and
+  // waits for it. A program that the terminal stops (SIGTTOU, SIGTTIN) is killed then, and
+  // wait_for_exit gives stopped_in_background.
+  bool in_background = false;
 };
+
+inline constexpr int stopped_in_background = 125;
 
 struct CellPosition {
   int row = 1;  // 1-based

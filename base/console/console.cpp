@@ -163,9 +163,10 @@ class StreamConsole final : public ConsoleSink {
     stdout_line_end(route_, out);
     write(out);
   }
-  // The user's screen is cleared; nothing goes to standard output.
+  // The user's screen is cleared, unless it is another program's now (this one runs in the
+  // background); nothing goes to standard output.
   void clear() {
-    if (!user_terminal_) return;
+    if (!user_terminal_ || !user_terminal_->in_foreground()) return;
     user_terminal_->clear_all();
     user_terminal_->flush();
   }

@@ -15,7 +15,7 @@ struct ConsoleSetup {
 };
 
 // The setup of this process: the screen when standard output is a terminal that can address
-// the cursor, standard output otherwise.
+// the cursor and this process is in its foreground, standard output otherwise.
 ConsoleSetup find_console_setup();
 
 // start_console on a given setup (the setup's terminals are the console's until reset).

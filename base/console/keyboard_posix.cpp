@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "base/console/keyboard.h"
+#include "base/console/terminal.h"
 #include "base/sys/retry.h"
 
 namespace tunecut {
@@ -14,6 +15,8 @@ void wait_for_key() {
     sys::retry_on_eintr([&] { return ::read(0, key, 1); });
     return;
   }
+  // In the background a read of the terminal would stop the program: no key can come.
+  if (!terminal_in_foreground(0)) return;
   struct termios one_key = saved;
   one_key.c_lflag &= ~(ICANON | ECHO | ISIG);
   one_key.c_cc[VMIN] = 1;

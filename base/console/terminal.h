@@ -23,6 +23,10 @@ class Terminal {
   // no answer within a short time. Queued output goes out first.
   virtual std::optional<CursorPosition> report_cursor() = 0;
 
+  // Whether the program may change the terminal's modes and clear it: false while it runs
+  // in the background of a job-control shell.
+  virtual bool in_foreground() { return true; }
+
   // Rows top to bottom (1-based, inclusive) become the scroll region. The cursor position
   // is unknown afterwards.
   virtual void set_scroll_region(int top, int bottom) = 0;
@@ -54,6 +58,11 @@ std::unique_ptr<Terminal> open_screen_terminal(int fd);
 // clearing it: standard output itself when it is a terminal, else the controlling
 // terminal. nullptr when there is none.
 std::unique_ptr<Terminal> open_user_terminal();
+
+// False only when fd is the program's controlling terminal and another process group is in
+// its foreground: a change of its modes would stop the program (SIGTTOU), a read would too
+// (SIGTTIN), and its screen belongs to another program.
+bool terminal_in_foreground(int fd);
 
 // A cursor report "ESC [ row ; column R" found in bytes read from a terminal.
 std::optional<CursorPosition> parse_cursor_report(std::string_view bytes);

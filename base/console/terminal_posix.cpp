@@ -60,6 +60,13 @@ class PosixTerminal final : public Terminal {
   int rows() override { return size().ws_row > 0 ? size().ws_row : 25; }
 
   std::optional<CursorPosition> report_cursor() override;
+  bool in_foreground() override { return terminal_in_foreground(fd_); }
+
+ private:
+  // Asks the terminal and reads its answer from input, within the timeout.
+  std::optional<CursorPosition> read_cursor_report(int input);
+
+ public:
 
   void set_scroll_region(int top, int bottom) override {
     out_ += expand_control(controls_.csr, top - 1, bottom - 1);
@@ -105,10 +112,45 @@ class PosixTerminal final : public Terminal {
   bool utf8_;
   int region_bottom_ = 25;
   std::string out_;
+  bool answers_ = true;  // cleared when a query went unanswered: it is not asked again
 };
+
+// Whether keys wait in the terminal's input: what the query's answer would be mixed with.
+bool keys_waiting(int fd) {
+  int waiting = 0;
+  return ::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+std::optional<CursorPosition> PosixTerminal::read_cursor_report(int input) {
+  std::optional<CursorPosition> found;
+  sys::write_all(fd_, controls_.u7);
+  const auto deadline = std::chrono::steady_clock::now() + cursor_report_timeout;
+  std::string answer;
+  // The time left is counted again for every poll, an interrupted one included.
+  const auto left_ms = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               deadline - std::chrono::steady_clock::now())
+        .count();
+  };
+  while (!found && left_ms() > 0) {
+    struct pollfd p = {input, POLLIN, 0};
+    const int ready = sys::retry_on_eintr(
+        [&] { return ::poll(&p, 1, static_cast<int>(std::max<long long>(left_ms(), 0))); });
+    if (ready <= 0) break;
+    char buf[64];
+    const ssize_t n = sys::retry_on_eintr([&] { return ::read(input, buf, sizeof buf); });
+    if (n <= 0) break;
+    answer.append(buf, static_cast<size_t>(n));
+    found = parse_cursor_report(answer);
+  }
+  return found;
+}
 
 std::optional<CursorPosition> PosixTerminal::report_cursor() {
   flush();
+  // In the background the query would stop the program; a terminal that did not answer
+  // once is not kept waiting for again.
+  if (!answers_ || !in_foreground()) return std::nullopt;
   // The answer comes on the terminal's input side, which fd may not be open for.
   int in = -1;
   char name[256] = {};
@@ -116,31 +158,19 @@ std::optional<CursorPosition> PosixTerminal::report_cursor() {
   const int input = in >= 0 ? in : fd_;
   std::optional<CursorPosition> found;
   struct termios saved {};
-  if (tcgetattr(input, &saved) == 0) {
+  // Keys typed ahead (whole lines before the mode change, any key after it) stay for the
+  // program that reads them next: the answer would come behind them and take them along,
+  // so the terminal is not asked this time.
+  if (!keys_waiting(input) && tcgetattr(input, &saved) == 0) {
     struct termios quiet = saved;
     quiet.c_lflag &= ~(ICANON | ECHO);
     quiet.c_cc[VMIN] = 0;
     quiet.c_cc[VTIME] = 0;
     tcsetattr(input, TCSANOW, &quiet);
-    sys::write_all(fd_, controls_.u7);
-    const auto deadline = std::chrono::steady_clock::now() + cursor_report_timeout;
-    std::string answer;
-    // The time left is counted again for every poll, an interrupted one included.
-    const auto left_ms = [&] {
-      return std::chrono::duration_cast<std::chrono::milliseconds>(
-                 deadline - std::chrono::steady_clock::now())
-          .count();
-    };
-    while (!found && left_ms() > 0) {
-      struct pollfd p = {input, POLLIN, 0};
-      const int ready = sys::retry_on_eintr(
-          [&] { return ::poll(&p, 1, static_cast<int>(std::max<long long>(left_ms(), 0))); });
-      if (ready <= 0) break;
-      char buf[64];
-      const ssize_t n = sys::retry_on_eintr([&] { return ::read(input, buf, sizeof buf); });
-      if (n <= 0) break;
-      answer.append(buf, static_cast<size_t>(n));
-      found = parse_cursor_report(answer);
+    // Without line mode a key typed after the last line end counts as well.
+    if (!keys_waiting(input)) {
+      found = read_cursor_report(input);
+      if (!found) answers_ = false;
     }
     tcsetattr(input, TCSANOW, &saved);
   }
@@ -149,6 +179,13 @@ std::optional<CursorPosition> PosixTerminal::report_cursor() {
 }
 
 }  // namespace
+
+bool terminal_in_foreground(int fd) {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  // No foreground group to compare with: fd is no terminal, or not this program's
+  // controlling one, and job control does not stop the program for using it.
+  return foreground == -1 || foreground == ::getpgrp();
+}
 
 std::unique_ptr<Terminal> open_screen_terminal(int fd) {
   if (!isatty(fd)) return nullptr;

@@ -9,20 +9,24 @@ namespace tunecut {
 std::string match_name(TextFileSystem& file_system, const std::string& directory,
                        const std::string& name) {
   std::vector<std::string> entries;
-  if (file_system.list_directory(directory, entries) != 0) return name;
+  if (file_system.list_directory(directory.empty() ? "." : directory, entries) != 0) return name;
   std::vector<std::string> matches = sys::names_in_rule_order(entries, name);
   return matches.empty() ? name : matches.front();
 }
 
+std::string in_directory(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
 std::string matched_path(TextFileSystem& file_system, const std::vector<PathPart>& parts,
-                         bool ends_in_separator) {
-  std::vector<PathPart> matched;
-  for (const PathPart& part : parts) {
-    std::string directory = join_path(matched, false);
-    matched.push_back(
-        {part.given ? match_name(file_system, directory, part.name) : part.name, part.given});
-  }
-  return join_path(matched, ends_in_separator);
+                         bool ends_in_separator, bool relative) {
+  std::string path = relative ? "" : "/";
+  for (const PathPart& part : parts)
+    path = in_directory(path, part.given ? match_name(file_system, path, part.name) : part.name);
+  if (relative && path.empty()) return ends_in_separator ? "./" : ".";
+  if (ends_in_separator && path.back() != '/') path += '/';
+  return path;
 }
 
 }  // namespace tunecut

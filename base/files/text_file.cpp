@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <new>
 #include <string>
@@ -14,6 +15,7 @@
 #include "base/files/text_file_system.h"
 #include "base/files/name_match.h"
 #include "base/console/print.h"
+#include "base/sys/name_rule.h"
 
 namespace tunecut {
 namespace {
@@ -149,23 +151,72 @@ void close_file(int file_number) {
 
 void back_to_console() { direct_statement_to_console(); }
 
-}  // namespace
+enum class Creation {
+  replace,  // an existing file of that name is opened and emptied
+  anew,     // every spelling of the name is removed first, then the file is made anew
+};
 
-void open_output(std::string_view name, int file_number) {
+// Whether a relative name stays within the current directory, ".." parts and all: then
+// it is opened relative to it, and the directory may lie at any depth.
+bool stays_in_current_directory(const FileName& name) {
+  int depth = 0;
+  for (const std::string& part : name.parts) {
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else if (part != ".") {
+      ++depth;
+    }
+  }
+  return true;
+}
+
+// Where the file is made anew: every entry of its directory that spells its name in any
+// case is removed, so that no other spelling stands beside it; anything but a plain file
+// there (a link, a pipe, a device, a directory) is left alone and refused with 75, and so
+// is a read-only file, as on DOS, and a name that turns up again before the file is made.
+void make_anew(const std::vector<PathPart>& parts, bool relative, OpenedOutput& opened) {
+  TextFileSystem& fs = file_system();
+  if (parts.empty() || !parts.back().given) raise_error(75);  // the name is a directory
+  const std::vector<PathPart> folder_parts(parts.begin(), parts.end() - 1);
+  const std::string folder = matched_path(fs, folder_parts, false, relative);
+  const std::string& name = parts.back().name;
+  std::vector<std::string> entries;
+  if (int err = fs.list_directory(folder.empty() || folder == "." ? "." : folder, entries))
+    raise_error(error_for_errno(err, FileCall::open));
+  std::vector<std::string> spellings = sys::names_in_rule_order(entries, name);
+  if (spellings.empty() || spellings.front() != name) spellings.push_back(name);
+  const std::string base = folder == "." ? "" : folder;
+  for (const std::string& spelling : spellings) {
+    FileEntryKind kind = FileEntryKind::none;
+    if (int err = fs.entry_kind(in_directory(base, spelling), kind))
+      raise_error(error_for_errno(err, FileCall::open));
+    if (kind != FileEntryKind::none && kind != FileEntryKind::regular) raise_error(75);
+  }
+  for (const std::string& spelling : spellings) {
+    int err = fs.remove_entry(in_directory(base, spelling));
+    if (err != 0 && err != ENOENT) raise_error(error_for_errno(err, FileCall::open));
+  }
+  if (int err = fs.create_new(in_directory(base, name), opened))
+    raise_error(err == EEXIST ? 75 : error_for_errno(err, FileCall::open));
+}
+
+void open_file(std::string_view name, int file_number, Creation creation) {
   if (name.empty()) raise_error(52);
   bool device = is_device_name(name);
   std::string full_path;
   std::vector<PathPart> parts;
   FileName file_name;
+  bool relative = false;
   if (!device) {
     file_name = read_file_name(name);
+    relative = !file_name.is_absolute && stays_in_current_directory(file_name);
     std::string current_directory;
-    if (!file_name.is_absolute) {
+    if (!file_name.is_absolute && !relative) {
       if (int err = file_system().current_directory(current_directory))
         raise_error(error_for_errno(err, FileCall::open));
     }
     parts = full_path_parts(current_directory, file_name);
-    full_path = join_path(parts, file_name.ends_in_separator);
+    full_path = (relative ? "." : "") + join_path(parts, file_name.ends_in_separator);
   }
   if (!is_file_number(file_number)) raise_error(52);
   if (open_files[file_number]) raise_error(55);
@@ -181,9 +232,13 @@ void open_output(std::string_view name, int file_number) {
   for (const auto& other : open_files)
     if (other && other->full_path == full_path) raise_error(55);
 
-  std::string path = matched_path(file_system(), parts, file_name.ends_in_separator);
-  if (int err = file_system().open_for_writing(path, file->opened))
-    raise_error(error_for_errno(err, FileCall::open));
+  if (creation == Creation::anew) {
+    make_anew(parts, relative, file->opened);
+  } else {
+    std::string path = matched_path(file_system(), parts, file_name.ends_in_separator, relative);
+    if (int err = file_system().open_for_writing(path, file->opened))
+      raise_error(error_for_errno(err, FileCall::open));
+  }
   // The same file under another name (a link, another spelling) is open already as well.
   for (const auto& other : open_files) {
     if (other && other->opened.device_id == file->opened.device_id &&
@@ -194,6 +249,16 @@ void open_output(std::string_view name, int file_number) {
   }
   file->empty_first = !file->opened.is_device;
   open_files[file_number] = std::move(file);
+}
+
+}  // namespace
+
+void open_output(std::string_view name, int file_number) {
+  open_file(name, file_number, Creation::replace);
+}
+
+void open_new_output(std::string_view name, int file_number) {
+  open_file(name, file_number, Creation::anew);
 }
 
 void select_file(int file_number) {

@@ -10,6 +10,11 @@ namespace tunecut {
 class TextFileSystem;
 
 void open_output(std::string_view name, int file_number);
+// open_output for a file that must be the tool's own even in a folder that others may
+// write: every spelling of the name (in any case) is removed, then the file is made anew,
+// a link never followed, with mode 0600. Anything but a plain file at the name, or one
+// that cannot be removed, raises 75 "Path/File access error" and nothing is written.
+void open_new_output(std::string_view name, int file_number);
 void select_file(int file_number);
 void close_all();
 

@@ -19,6 +19,13 @@ struct OpenedOutput {
   std::uint64_t file_id = 0;
 };
 
+enum class FileEntryKind {
+  none,     // nothing stands at the name
+  regular,  // a plain file (one of several hard links to it included)
+  read_only,  // a plain file that nobody may write, read-only as DOS would say
+  other,    // a directory, a symbolic link, a pipe, a device, a socket
+};
+
 // Every call gives 0 when it succeeds, otherwise the errno value of its failure. An
 // interrupted call (EINTR) is tried again inside the call, never by its caller.
 class TextFileSystem {
@@ -33,6 +40,13 @@ class TextFileSystem {
   // nobody may write, read-only as DOS would say, is refused (EACCES), and so is a block
   // device; a pipe without a reader is not waited for (ENXIO).
   virtual int open_for_writing(const std::string& path, OpenedOutput& opened) = 0;
+  // Makes path anew for writing: fails (EEXIST) when anything stands at the name, a link
+  // included, which is never followed; the file gets mode 0600 whatever the umask says.
+  virtual int create_new(const std::string& path, OpenedOutput& opened) = 0;
+  // What stands at path, a symbolic link taken as itself.
+  virtual int entry_kind(const std::string& path, FileEntryKind& kind) = 0;
+  // Removes the name path (a link itself, not what it points to).
+  virtual int remove_entry(const std::string& path) = 0;
   // Writes all of bytes, unless the system stops short; bytes_written tells how many went.
   virtual int write(int handle, std::string_view bytes, std::size_t& bytes_written) = 0;
   virtual int cut_to_empty(int handle) = 0;  // the file's length becomes 0

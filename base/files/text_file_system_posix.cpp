@@ -81,6 +81,47 @@ class PosixTextFileSystem final : public TextFileSystem {
     return 0;
   }
 
+  int create_new(const std::string& path, OpenedOutput& opened) override {
+    int fd = sys::retry_on_eintr([&] {
+      return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                    0600);
+    });
+    if (fd < 0) return errno;
+    struct stat st;
+    // The umask may take more away than 0600 does; the owner keeps reading and writing.
+    if (::fchmod(fd, 0600) != 0 || ::fstat(fd, &st) != 0) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(path.c_str());
+      return err;
+    }
+    opened.handle = fd;
+    opened.is_device = false;
+    opened.device_id = static_cast<std::uint64_t>(st.st_dev);
+    opened.file_id = static_cast<std::uint64_t>(st.st_ino);
+    return 0;
+  }
+
+  int entry_kind(const std::string& path, FileEntryKind& kind) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      kind = FileEntryKind::none;
+      return 0;
+    }
+    if (!S_ISREG(st.st_mode))
+      kind = FileEntryKind::other;
+    else if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+      kind = FileEntryKind::read_only;
+    else
+      kind = FileEntryKind::regular;
+    return 0;
+  }
+
+  int remove_entry(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0 ? 0 : errno;
+  }
+
   int write(int handle, std::string_view bytes, std::size_t& bytes_written) override {
     const sys::WriteResult result = sys::write_all(handle, bytes);
     bytes_written = result.written;

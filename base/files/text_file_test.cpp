@@ -355,8 +355,9 @@ TEST_F(TextFileTest, OtherFailuresOfOpening) {
   fake.fail(FileSystemCall::open, EMFILE);
   EXPECT_EQ(raised_number([] { open_output("x.bat", 1); }), 67);
   fake.heal();
-  fake.fail(FileSystemCall::current_directory, ENOENT);  // the current directory was removed
-  EXPECT_EQ(raised_number([] { open_output("x.bat", 1); }), 76);
+  // The current directory was removed; a name above it needs its path.
+  fake.fail(FileSystemCall::current_directory, ENOENT);
+  EXPECT_EQ(raised_number([] { open_output("../x.bat", 1); }), 76);
   fake.heal();
   fake.fail(FileSystemCall::list_directory, EACCES);  // unreadable: the name is taken as it is
   open_output("x.bat", 1);

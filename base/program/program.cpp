@@ -13,6 +13,7 @@
 #include "base/program/direct_output.h"
 #include "base/error/error_steps.h"
 #include "base/console/keyboard.h"
+#include "base/console/terminal.h"
 #include "base/files/text_file.h"
 #include "base/error/untrapped_report.h"
 
@@ -38,7 +39,8 @@ void start_program() {
   // off): a Ctrl-C then must not end the program and leave the terminal without echo.
   save_break_setting();
   start_console();
-  console_check = ::isatty(0) == 1 && ::isatty(1) == 1;
+  // A run in the background of the terminal cannot wait for a key on it.
+  console_check = ::isatty(0) == 1 && ::isatty(1) == 1 && terminal_in_foreground(0);
   start_text_files();
 }
 

@@ -2,6 +2,7 @@
 // extractor, the cleanup command, typed lines, errors and a user's Ctrl-C.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
@@ -187,6 +188,48 @@ TEST_F(BatchshProgramTest, BatchFileFoundAlongPathWithEchoOn) {
   ProgramResult r = line("greet.bat there");
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "echo hi there\r\nhi there\r\n");
+}
+
+TEST_F(BatchshProgramTest, ABareNameRunsTheBatchFileOfTheCurrentFolderFirst) {
+  // Typed, and from a batch file that itself was found along PATH: the current folder's
+  // batch file wins over PATH's batch file and program of that name.
+  tmp_.write("work/PARAMS.BAT", "@echo work %1\r\n");
+  tmp_.write("work/dup.bat", "@echo work dup\r\n");
+  tmp_.write("bin/dup.bat", "@echo path dup\r\n");
+  tmp_.write("bin/params", "#!/bin/sh\necho path program\n", program_perms);
+  tmp_.write("bin/outer.bat", "@dup\r\n");
+  ProgramResult r = line("Params one");
+  EXPECT_EQ(r.out + r.err, "work one\r\n");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(line("outer").out, "work dup\r\n");
+  // A program still never comes from the current folder.
+  tmp_.write("work/helper", "#!/bin/sh\necho planted > planted.txt\n", program_perms);
+  EXPECT_EQ(line("helper").exit_code, 127);
+  EXPECT_FALSE(in_work("planted.txt"));
+}
+
+TEST_F(BatchshProgramTest, ABatchFileNameThatTwoFilesAnswerToRunsNeither) {
+  tmp_.write("work/$$$TMP$$.BAT", track_script);
+  tmp_.write("work/$$$TMP$$.bat", "echo planted >>planted.txt\r\n");
+  stand_in_cdclip("exit 0");
+  ProgramResult r = line(track_command);
+  EXPECT_EQ(r.exit_code, 126);
+  EXPECT_EQ(r.err, "$$$TMP$$.bat: more than one file answers to this name\r\n");
+  EXPECT_FALSE(in_work("planted.txt"));
+  EXPECT_FALSE(in_work("tunecut.log"));
+  EXPECT_FALSE(in_work("args.txt"));
+}
+
+TEST_F(BatchshProgramTest, APipeWithoutReaderIsNoFileToWriteOrRun) {
+  // Neither a redirection into it nor a batch file of that name waits for a reader.
+  ASSERT_EQ(::mkfifo((tmp_ / "work/tunecut.log").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((tmp_ / "work/$$$TMP$$.BAT").c_str(), 0644), 0);
+  ProgramResult r = line("echo Reading Track 005 >>tunecut.log");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "File creation error\r\n");
+  r = line(track_command);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "Batch file missing\r\n");
 }
 
 }  // namespace

@@ -145,6 +145,12 @@ void Interpreter::run_word(const Command& command, Batch* batch) {
     report("Bad command or file name", status_not_found);
     return;
   }
+  if (target.kind == CommandTarget::ambiguous) {
+    // Another spelling beside the batch file may have been put there by someone else:
+    // neither runs.
+    report(word + ": more than one file answers to this name", status_cannot_run);
+    return;
+  }
   if (target.kind == CommandTarget::batch_file) {
     start_batch(target.path, command.words, batch);
     return;

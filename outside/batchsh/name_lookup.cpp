@@ -50,6 +50,22 @@ class Finder {
     return std::nullopt;
   }
 
+  // The batch file that name stands for in dir. Several entries that answer to it (names
+  // that differ only in case) make it ambiguous: none of them is taken, since the one that
+  // the host would pick may not be the one that was meant.
+  CommandTarget find_batch(const std::string& dir, std::string_view name) {
+    if (name.empty()) return {};
+    std::vector<std::string> paths;
+    std::string exact = join_name(dir, name);
+    if (is_wanted(fs_.entry_kind(exact), Wanted::any_file)) paths.push_back(exact);
+    for (auto& path : case_matches(dir, name)) {
+      if (is_wanted(fs_.entry_kind(path), Wanted::any_file)) paths.push_back(path);
+    }
+    if (paths.empty()) return {};
+    if (paths.size() > 1) return {CommandTarget::ambiguous, exact};
+    return {CommandTarget::batch_file, paths.front()};
+  }
+
   ShellFileSystem& fs() { return fs_; }
 
  private:
@@ -67,19 +83,25 @@ std::string_view without_program_ending(std::string_view name) {
 bool has_ending(std::string_view name) { return name.find('.') != std::string_view::npos; }
 
 // Looks for name in each of dirs in turn: the program first, then the forms that DOS
-// would also run.
-CommandTarget search(Finder& finder, const std::vector<std::string>& dirs, std::string_view name) {
-  if (sys::ends_with_ignoring_case(name, ".bat")) {
+// would also run. batch_dir: a directory where only batch files are looked for, first.
+CommandTarget search(Finder& finder, const std::vector<std::string>& dirs, std::string_view name,
+                     const std::optional<std::string>& batch_dir = std::nullopt) {
+  const bool bat_named = sys::ends_with_ignoring_case(name, ".bat");
+  const std::string bat = bat_named ? std::string(name) : std::string(name) + ".bat";
+  if (batch_dir && (bat_named || !has_ending(name))) {
+    if (CommandTarget t = finder.find_batch(*batch_dir, bat); t.kind != CommandTarget::none)
+      return t;
+  }
+  if (bat_named) {
     for (const auto& dir : dirs) {
-      if (auto p = finder.find(dir, name, Wanted::any_file)) return {CommandTarget::batch_file, *p};
+      if (CommandTarget t = finder.find_batch(dir, name); t.kind != CommandTarget::none) return t;
     }
     return {};
   }
   for (const auto& dir : dirs) {
     if (auto p = finder.find(dir, name, Wanted::executable)) return {CommandTarget::program, *p};
     if (!has_ending(name)) {
-      std::string bat = std::string(name) + ".bat";
-      if (auto p = finder.find(dir, bat, Wanted::any_file)) return {CommandTarget::batch_file, *p};
+      if (CommandTarget t = finder.find_batch(dir, bat); t.kind != CommandTarget::none) return t;
     }
   }
   std::string_view bare = without_program_ending(name);
@@ -146,9 +168,8 @@ CommandTarget find_command(ShellFileSystem& fs, std::string_view word, std::stri
     NameParts parts = split_name(word);
     return search(finder, {parts.dir}, parts.name);
   }
-  std::vector<std::string> dirs = path_directories(path_list);
-  if (sys::ends_with_ignoring_case(word, ".bat")) dirs.insert(dirs.begin(), "");  // current dir first
-  return search(finder, dirs, word);
+  // Batch files in the current directory first, as DOS looks; programs never from there.
+  return search(finder, path_directories(path_list), word, std::string());
 }
 
 }  // namespace tunecut::batchsh

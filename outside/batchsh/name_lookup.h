@@ -34,16 +34,22 @@ std::optional<std::string> find_entry(ShellFileSystem& fs, std::string_view name
 std::vector<std::string> find_all_entries(ShellFileSystem& fs, std::string_view name);
 
 struct CommandTarget {
-  enum Kind { none, batch_file, program } kind = none;
+  // ambiguous: a batch file name that several files answer to in one directory (names
+  // that differ only in case); path is the name as looked for.
+  enum Kind { none, batch_file, program, ambiguous } kind = none;
   std::string path;
 };
 
 // What a command word runs.
 // - A name ending in ".bat": that batch file in the current directory, else along PATH.
+// - A bare name (no ending): NAME.bat in the current directory, else along PATH the
+//   program or NAME.bat, directory by directory.
 // - Any other name: a program along PATH only, never from the current directory unasked;
 //   a name ending in ".exe" or ".com" that is found nowhere is looked for without its
-//   ending ("cdclip.exe" finds cdclip). A bare name also finds NAME.bat along PATH.
+//   ending ("cdclip.exe" finds cdclip).
 // - A name with a "/" is looked up there only, with the same endings.
+// A batch file is taken only where one file answers to its name: several spellings of it
+// in one directory give ambiguous.
 CommandTarget find_command(ShellFileSystem& fs, std::string_view word, std::string_view path_list);
 
 }  // namespace tunecut::batchsh

@@ -77,11 +77,29 @@ TEST_F(NameLookupTest, BatchFilesFromTheWorkFolderFirstThenThePath) {
   expect_target(find("$$$TMP$$.bat"), CommandTarget::batch_file, "$$$tmp$$.bat");
   add("bin1/Other.Bat");
   expect_target(find("other.bat"), CommandTarget::batch_file, at("bin1/Other.Bat"));
-  // A bare name finds NAME.bat along PATH, but not in the work folder.
-  add("work/setup.bat");
-  expect_target(find("setup"), CommandTarget::none, "");
+  // A bare name finds NAME.bat along PATH, and first in the work folder, before any
+  // program along PATH; a program still never comes from the work folder.
   add("bin2/SETUP.BAT");
   expect_target(find("setup"), CommandTarget::batch_file, at("bin2/SETUP.BAT"));
+  add("work/Setup.bat");
+  add("bin1/setup", program_perms);
+  expect_target(find("setup"), CommandTarget::batch_file, "Setup.bat");
+  add("work/helper", program_perms);
+  expect_target(find("helper"), CommandTarget::none, "");
+}
+
+TEST_F(NameLookupTest, ABatchFileNameThatSeveralFilesAnswerToIsAmbiguous) {
+  // Wherever it is looked for, and whichever spelling is asked for: none is taken.
+  add("work/$$$TMP$$.BAT");
+  add("work/$$$TMP$$.bat");
+  add("bin1/run.bat");
+  add("bin1/RUN.BAT");
+  for (const char* word : {"$$$TMP$$.bat", "$$$tmp$$.BAT", "$$$TMP$$", "run", "Run.Bat"})
+    EXPECT_EQ(find(word).kind, CommandTarget::ambiguous) << word;
+  // A folder of that spelling is no file and does not count.
+  fs::remove(tmp_ / "bin1/RUN.BAT");
+  fs::create_directory(tmp_ / "bin1/Run.bat");
+  expect_target(find("run"), CommandTarget::batch_file, at("bin1/run.bat"));
 }
 
 TEST_F(NameLookupTest, ExplicitPathIsLookedUpThereOnly) {

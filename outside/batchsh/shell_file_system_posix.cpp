@@ -47,8 +47,14 @@ class PosixShellFileSystem : public ShellFileSystem {
   bool remove_file(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
 
   std::optional<std::string> read_file(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Plain files only: a pipe or a device at the name is not waited for nor read.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return std::nullopt;
+    }
     std::string bytes;
     char buf[8192];
     for (;;) {
@@ -65,9 +71,17 @@ class PosixShellFileSystem : public ShellFileSystem {
   }
 
   std::unique_ptr<Output> open_output(const std::string& path, OutputMode mode) override {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == OutputMode::append ? O_APPEND : O_TRUNC);
+    // O_NONBLOCK for the open only: a pipe without a reader fails (ENXIO) instead of
+    // waiting for ever; the output itself is written blocking.
+    int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                (mode == OutputMode::append ? O_APPEND : O_TRUNC);
     const int fd = sys::retry_on_eintr([&] { return ::open(path.c_str(), flags, 0666); });
     if (fd < 0) return nullptr;
+    const int now = ::fcntl(fd, F_GETFL);
+    if (now == -1 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) == -1) {
+      ::close(fd);
+      return nullptr;
+    }
     return std::make_unique<FdOutput>(fd, true);
   }
 };
