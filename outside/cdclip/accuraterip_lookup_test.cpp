@@ -75,6 +75,23 @@ TEST(AccurateRipLookup, AKnownDiscIsAskedForOnceForAllItsTracks) {
   EXPECT_EQ(server.requests(), std::vector<std::string>{database_url("/db", id)});
 }
 
+TEST(AccurateRipLookup, ADiscWithItsDataTrackFirstHasItsAudioInTheSlotsFromTheSecond) {
+  // The database keeps a blank slot for the data track and as many slots as audio tracks,
+  // so the last audio track has none.
+  const DiscImageLayout mixed{{75, 90, 120}, {1}, "disc.cue", ""};
+  const DiscToc toc = generated_disc_toc(mixed);
+  const AccurateRipId id = accuraterip_id(toc);
+  const std::vector<Sums> sums = generated_disc_sums(mixed);
+  LoopbackHttpServer server;
+  server.put(database_url("", id), {200, database_file(id, {pressing(toc, sums, SumVersion::v2, 2)})});
+  FakeDisc disc(mixed.track_sectors);
+  disc.make_data_track(1);
+  Lookups lookups;
+  AccurateRipLookup lookup = lookups.lookup(disc, server.url());
+  EXPECT_EQ(lookup.verdict_for(disc.track(2), sums[1]), (TrackVerdict{Kind::confidence, 2}));
+  EXPECT_EQ(lookup.verdict_for(disc.track(3), sums[2]), (TrackVerdict{Kind::no_match, 0}));
+}
+
 TEST(AccurateRipLookup, NoUsableAnswerIsKeptTooAndAskedForOnce) {
   const DiscToc toc = generated_disc_toc(layout);
   const AccurateRipId id = accuraterip_id(toc);
