@@ -44,6 +44,7 @@ TEST(AccurateRipCache, EntriesReadBackAsWritten) {
 
 TEST(AccurateRipCache, AnAnswerCountsForADayAFailureForTenMinutes) {
   const std::int64_t now = 1766000000;
+  const std::int64_t day = 86400;  // seconds
   struct Case {
     DatabaseState state;
     std::int64_t age_seconds;
@@ -51,9 +52,9 @@ TEST(AccurateRipCache, AnAnswerCountsForADayAFailureForTenMinutes) {
   };
   const Case cases[] = {
       {DatabaseState::found, 0, true},
-      {DatabaseState::found, 24 * 3600 - 1, true},
-      {DatabaseState::found, 24 * 3600, false},
-      {DatabaseState::not_in_database, 24 * 3600 - 1, true},
+      {DatabaseState::found, day - 1, true},
+      {DatabaseState::found, day, false},
+      {DatabaseState::not_in_database, day - 1, true},
       {DatabaseState::unreachable, 599, true},
       {DatabaseState::unreachable, 600, false},
       // A clock set back: an entry from the future is not trusted.

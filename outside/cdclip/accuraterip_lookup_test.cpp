@@ -152,8 +152,8 @@ TEST(AccurateRipLookup, AnEntryPastItsLifetimeIsAskedForAgain) {
     int requests;
   };
   const Case cases[] = {
-      {{DatabaseState::unreachable, {}, now - 11 * 60}, 1},
-      {{DatabaseState::unreachable, {}, now - 9 * 60}, 0},
+      {{DatabaseState::unreachable, {}, now - 660}, 1},
+      {{DatabaseState::unreachable, {}, now - 540}, 0},
       {{DatabaseState::not_in_database, {}, now - 3600}, 0},
       // An entry that is no answer for the disc is not used.
       {{DatabaseState::found, {'x'}, now}, 1},

@@ -112,7 +112,7 @@ TEST_F(AccurateRipProgram, EveryOtherOutcomeIsShownAndTheCopyStaysExact) {
   for (Sums& s : other) s = {s.crc32, s.accuraterip_v1 + 1, s.accuraterip_v2 + 1};
   const std::string another_pressing = database_file(id_, {pressing(toc_, other, SumVersion::v1, 5)});
   std::string oversized;
-  while (oversized.size() <= 256 * 1024) oversized += known_disc();
+  while (oversized.size() <= std::size_t{256} * 1024) oversized += known_disc();
   RefusingLoopbackPort refusing;
   using Env = std::map<std::string, std::optional<std::string>>;
   struct Case {

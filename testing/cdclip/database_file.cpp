@@ -1,9 +1,8 @@
 // Builds the database's files for the tests.
 #include "testing/cdclip/database_file.h"
 
-#include <algorithm>
-
-#include "outside/cdclip/cd_audio.h"
+#include "outside/cdclip/rip_track.h"
+#include "testing/cdclip/fake_disc.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -12,43 +11,26 @@ void put_32(std::string& out, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(value >> shift & 0xff);
 }
 
-bool is_data(const DiscImageLayout& layout, int track) {
-  return std::find(layout.data_tracks.begin(), layout.data_tracks.end(), track) != layout.data_tracks.end();
+// The disc of the layout, as the fake disc plays it: tracks from sector 0, data tracks
+// marked.
+FakeDisc generated_disc(const DiscImageLayout& layout) {
+  FakeDisc disc(layout.track_sectors);
+  for (const int track : layout.data_tracks) disc.make_data_track(track);
+  return disc;
 }
 
 }  // namespace
 
-DiscToc generated_disc_toc(const DiscImageLayout& layout) {
-  DiscToc toc;
-  std::int32_t at = 0;
-  for (std::size_t i = 0; i < layout.track_sectors.size(); ++i) {
-    const int number = static_cast<int>(i) + 1;
-    toc.tracks.push_back({number, at, !is_data(layout, number)});
-    at += layout.track_sectors[i];
-  }
-  toc.lead_out_sector = at;
-  return toc;
-}
+DiscToc generated_disc_toc(const DiscImageLayout& layout) { return disc_toc(generated_disc(layout)); }
 
 std::vector<Sums> generated_disc_sums(const DiscImageLayout& layout) {
-  const DiscToc toc = generated_disc_toc(layout);
-  int first_audio = 0, last_audio = 0;
-  for (const TocEntry& entry : toc.tracks) {
-    if (!entry.is_audio) continue;
-    if (first_audio == 0) first_audio = entry.number;
-    last_audio = entry.number;
-  }
+  const FakeDisc disc = generated_disc(layout);
   std::vector<Sums> sums;
-  for (const TocEntry& entry : toc.tracks) {
-    if (!entry.is_audio) {
-      sums.emplace_back();
-      continue;
-    }
-    const std::int32_t sectors = layout.track_sectors[entry.number - 1];
-    TrackSums track({static_cast<std::int64_t>(sectors) * (bytes_per_sector / frame_bytes),
-                     entry.number == first_audio, entry.number == last_audio});
-    track.add(track_audio(entry.number, sectors));
-    sums.push_back(track.sums());
+  for (int number = disc.first_track(); number <= disc.last_track(); ++number) {
+    const TrackSpan track = disc.track(number);
+    TrackSums track_sums(track_place(disc, track));
+    if (track.is_audio) track_sums.add(track_audio(number, track.length_sectors));
+    sums.push_back(track.is_audio ? track_sums.sums() : Sums{});
   }
   return sums;
 }

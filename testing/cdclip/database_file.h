@@ -1,5 +1,5 @@
 // The AccurateRip database's file for a generated disc, as the tests' server hands it out:
-// the disc's table of contents and id from the image layout alone, the sums that a copy of
+// the disc's table of contents and id from the image layout, the sums that a copy of
 // each track gives, and the bytes of blocks made of them.
 #pragma once
 
@@ -14,7 +14,8 @@
 
 namespace tunecut::cdclip {
 
-// The tracks one after the other from sector 0, the lead-out after the last.
+// The tracks one after the other from sector 0, the lead-out after the last, as a disc
+// image of the layout holds them.
 DiscToc generated_disc_toc(const DiscImageLayout& layout);
 
 // The sums of every track as a copy gives them (none for a data track).
