@@ -58,7 +58,8 @@ DatabaseAnswer AccurateRipLookup::ask() {
       entry.body = got.body;
     }
   }
-  if (cache) cache->store(name, entry);
+  // A wait that the user cut short says nothing of the database.
+  if (cache && got.outcome != HttpAnswer::Outcome::stopped) cache->store(name, entry);
   return answer;
 }
 

@@ -29,7 +29,8 @@ class AccurateRipLookup {
 
   // The database's answer for the disc: off when lookups are off; else a fresh entry of
   // the cache, or one request whose outcome the cache then keeps (a 404 is not in the
-  // database; a failure, or a body that is no answer for the disc, is unreachable).
+  // database; a failure, or a body that is no answer for the disc, is unreachable; a
+  // request that a stop signal cut short is unreachable and not kept).
   // Asked on the first call only; never throws.
   const DatabaseAnswer& answer();
 

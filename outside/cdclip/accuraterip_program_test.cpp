@@ -1,9 +1,15 @@
 // cdclip's AccurateRip verdicts on generated disc images, asked of a server on 127.0.0.1
 // that plays the database with files made from the image's own sums: what the final line
 // says, how often the database is asked, and that the copy is exact whatever it says.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "outside/cdclip/accuraterip_id.h"
 #include "outside/cdclip/cd_audio.h"
@@ -175,6 +181,56 @@ TEST_F(AccurateRipProgram, AnEnhancedCdCountsItsAudioTracksUpToTheEndOfItsDataTr
     EXPECT_EQ(verdicts_in(r.err), std::vector<std::string>{"AccurateRip: confidence 7"}) << r.err;
   }
   EXPECT_EQ(server_.requests(), std::vector<std::string>{path_});
+}
+
+TEST_F(AccurateRipProgram, CtrlCEndsTheWaitForTheDatabaseAndLeavesNoFailureKept) {
+  make_disc({{90, 120, 75}, {}, "disc.cue", ""});
+  server_.put(path_, {200, known_disc(), LoopbackHttpServer::Delivery::stall});
+  // cdclip started by hand, so that it can be signalled while it waits: its environment
+  // made before the fork (the server's thread runs meanwhile), standard error to a file.
+  ProgramRun run = tunecut::testing::built_program("cdclip", {"TRACK001.wav", "/track=1"}, dir_.path());
+  set_environment(run, server_.url());
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    if (!run.env.contains(entry.substr(0, entry.find('=')))) env.push_back(entry);
+  }
+  for (const auto& [name, value] : run.env) env.push_back(name + "=" + *value);
+  std::vector<char*> argv, envp;
+  for (std::string& a : run.argv) argv.push_back(a.data());
+  for (std::string& e : env) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  const std::string err_path = (dir_.path() / "err.txt").string();
+  const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(err, 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::chdir(dir_.path().c_str());
+    ::dup2(err, 2);
+    ::signal(SIGINT, SIG_DFL);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(err);
+  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  while (server_.requests().empty() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(server_.requests().size(), 1u);
+  const auto signalled = std::chrono::steady_clock::now();
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  // Far sooner than the whole request's 12 seconds; the copy was complete before.
+  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(verdicts_in(tunecut::testing::read_file(err_path)),
+            std::vector<std::string>{"AccurateRip: unreachable"});
+  EXPECT_TRUE(is_exact(1));
+  // The next run asks again.
+  server_.put(path_, {200, known_disc()});
+  EXPECT_EQ(verdicts_in(cdclip(1, server_.url()).err),
+            std::vector<std::string>{"AccurateRip: confidence 7"});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct HttpAnswer {
     not_found,  // status 404
     failed,     // anything else: no connection, a timeout, another status, a short or
                 // oversized body
+    stopped,    // a stop signal (Ctrl-C) came while it waited
   };
   Outcome outcome = Outcome::failed;
   std::vector<std::uint8_t> body;

@@ -70,6 +70,11 @@ HttpAnswer http_get(const std::string& url, const HttpLimits& limits) {
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
   const CURLcode code = curl_easy_perform(curl);
+  if (code == CURLE_ABORTED_BY_CALLBACK) {
+    answer.outcome = HttpAnswer::Outcome::stopped;
+    answer.body.clear();
+    return answer;
+  }
   if (receiver.too_large || code == CURLE_FILESIZE_EXCEEDED)
     return failure("the answer is larger than " + std::to_string(limits.most_bytes) + " bytes");
   if (code != CURLE_OK) return failure(error[0] ? error : curl_easy_strerror(code));
