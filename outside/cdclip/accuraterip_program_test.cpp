@@ -213,7 +213,7 @@ TEST_F(AccurateRipProgram, CtrlCEndsTheWaitForTheDatabaseAndLeavesNoFailureKept)
     ::_exit(127);
   }
   ::close(err);
-  const auto give_up = std::chrono::steady_clock::now() + 10s;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (server_.requests().empty() && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(1ms);
   EXPECT_EQ(server_.requests().size(), 1u);
