@@ -113,6 +113,7 @@ TEST(AccurateRipLookup, NoUsableAnswerIsKeptTooAndAskedForOnce) {
       {"no server", std::nullopt, DatabaseState::unreachable},
       {"server error", LoopbackHttpServer::Reply{500, answer, Delivery::whole},
        DatabaseState::unreachable},
+      // Whole blocks came, but not all the blocks announced.
       {"truncated", LoopbackHttpServer::Reply{200, answer, Delivery::truncated},
        DatabaseState::unreachable},
       {"oversized", LoopbackHttpServer::Reply{200, answer + answer + answer + answer + answer,

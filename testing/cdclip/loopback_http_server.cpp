@@ -121,14 +121,11 @@ void LoopbackHttpServer::answer(int connection) {
     return;
   }
   const std::size_t announced = reply.body.size() + (reply.delivery == Delivery::truncated ? 100 : 0);
-  const std::string sent = reply.delivery == Delivery::truncated
-                               ? reply.body.substr(0, reply.body.size() / 2)
-                               : reply.body;
   const std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                                reason_phrase(reply.status) + "\r\nContent-Length: " +
                                std::to_string(announced) +
                                "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
-                               sent;
+                               reply.body;
   sys::write_all(connection, response);
   ::close(connection);
 }

@@ -17,7 +17,7 @@ class LoopbackHttpServer {
  public:
   enum class Delivery {
     whole,      // the body, its length announced
-    truncated,  // a longer length announced, half the body sent, then the connection closed
+    truncated,  // the body, then the connection closed before the 100 more bytes announced
     stall,      // no answer at all; the connection stays open until the server stops
   };
   struct Reply {
