@@ -54,6 +54,7 @@ ProgramResult run_cdclip(const TempDir& dir, const std::string& device, const st
   run.argv = {cdclip_path(), wav, "/track=" + track_text, "/wav", "/speed=4", "", "", "", "", "", ""};
   run.cwd = dir.path();
   run.env["CDCLIP_DEVICE"] = device;
+  run.env["CDCLIP_ACCURATERIP"] = std::nullopt;  // an image: no lookup unless asked for
   return run_program(run);
 }
 
@@ -81,12 +82,13 @@ TEST(CdclipProgram, CopiesEveryTrackBitForBitAndEndsWithOneLineOfItsSums) {
     EXPECT_EQ(dir.read(wav), expected_wav(k, disc_lengths[k - 1])) << wav;
     // Standard error is a pipe here: the final line only, with the CRC-32 of the audio and
     // the AccurateRip sums as another program makes them of the file (first, middle and
-    // last tracks differ); only the reading speed at its end differs from run to run.
+    // last tracks differ), and no lookup for an image; only the reading speed at its end
+    // differs from run to run.
     const char* lengths[] = {"0:01.06", "0:01.26", "0:01.02", "0:01.34"};
     const std::string path = (dir.path() / wav).string();
     char head[256];
     std::snprintf(head, sizeof head, "Track 0%d: %s, %d sectors (%s), CRC32 %08X, "
-                  "AccurateRip v1 %s v2 %s, ", k, wav.c_str(), disc_lengths[k - 1], lengths[k - 1],
+                  "AccurateRip v1 %s v2 %s, AccurateRip: off, ", k, wav.c_str(), disc_lengths[k - 1], lengths[k - 1],
                   crc32_update_portable(0, track_audio(k, disc_lengths[k - 1])),
                   independent_accuraterip(path, 1, k, 4).c_str(),
                   independent_accuraterip(path, 2, k, 4).c_str());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/cdclip/accuraterip_lookup.h"
 #include "outside/cdclip/cdclip_args.h"
 #include "outside/cdclip/cdio_disc.h"
 #include "outside/cdclip/failure.h"
@@ -28,6 +29,7 @@ void copy_track(const CdclipArgs& args) {
   if (args.speed && !disc->is_image()) disc->set_speed(*args.speed);  // the drive may round it
   if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
 
+  AccurateRipLookup lookup(*disc, accuraterip_settings(disc->is_image(), std::getenv));
   const auto file = create_track_file(args.wav_name);
   const auto progress = stderr_progress(track.number, track.length_sectors);
   const auto started = std::chrono::steady_clock::now();
@@ -42,6 +44,7 @@ void copy_track(const CdclipArgs& args) {
     done.crc32 = result.sums.crc32;
     done.accuraterip_v1 = result.sums.accuraterip_v1;
     done.accuraterip_v2 = result.sums.accuraterip_v2;
+    done.verdict = verdict_text(lookup.verdict_for(track, result.sums));
     done.elapsed_seconds = seconds;
     progress->finish(done);
   } catch (...) {

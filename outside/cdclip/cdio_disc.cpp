@@ -135,6 +135,12 @@ class LibcdioDisc final : public CdioDisc {
     return found == toc_missing_.end() ? std::string() : found->second;
   }
 
+  std::int32_t lead_out_sector() const override {
+    // The table's lead-out is the end of the whole disc, a data session included.
+    const lsn_t lead_out = cdio_get_track_lsn(cdio_, CDIO_CDROM_LEADOUT_TRACK);
+    return lead_out == CDIO_INVALID_LSN ? CdioDisc::lead_out_sector() : lead_out;
+  }
+
   bool set_speed(int speed) override {
     if (is_image_) return true;
     if (drive_) return cdio_cddap_speed_set(drive_, speed) == 0;

@@ -46,6 +46,12 @@ class Disc {
     (void)track;
     return {};
   }
+  // Where the disc's last session ends (the lead-out), as a sector address. A disc that
+  // knows nothing more ends with its last track.
+  virtual std::int32_t lead_out_sector() const {
+    const TrackSpan last = track(last_track());
+    return last.first_sector + last.length_sectors;
+  }
   virtual bool is_image() const = 0;
   // Sets the drive's reading speed; false when the drive refused. An image ignores it.
   virtual bool set_speed(int speed) = 0;

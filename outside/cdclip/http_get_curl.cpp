@@ -1,0 +1,93 @@
+// HTTP GET through libcurl's easy interface.
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "outside/cdclip/http_get.h"
+#include "outside/cdclip/stop_signal.h"
+
+namespace tunecut::cdclip {
+namespace {
+
+struct Receiver {
+  std::vector<std::uint8_t>* body;
+  std::size_t most_bytes;
+  bool too_large = false;
+};
+
+std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* receiver = static_cast<Receiver*>(user);
+  const std::size_t bytes = size * count;
+  if (bytes > receiver->most_bytes - receiver->body->size()) {
+    receiver->too_large = true;
+    return 0;  // libcurl ends the transfer
+  }
+  receiver->body->insert(receiver->body->end(), data, data + bytes);
+  return bytes;
+}
+
+// Ctrl-C ends the wait at once, as it ends a read.
+int stop_requested(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return stop_signal() != 0 ? 1 : 0;
+}
+
+struct CurlCleanup {
+  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+HttpAnswer failure(std::string detail) {
+  HttpAnswer answer;
+  answer.detail = std::move(detail);
+  return answer;
+}
+
+}  // namespace
+
+HttpAnswer http_get(const std::string& url, const HttpLimits& limits) {
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!initialised) return failure("libcurl cannot start");
+  const std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
+  if (!handle) return failure("libcurl cannot start");
+  CURL* curl = handle.get();
+
+  HttpAnswer answer;
+  Receiver receiver{&answer.body, limits.most_bytes};
+  char error[CURL_ERROR_SIZE] = "";
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.whole.count()));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.most_bytes));
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, "cdclip");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stop_requested);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+
+  const CURLcode code = curl_easy_perform(curl);
+  if (code == CURLE_ABORTED_BY_CALLBACK) {
+    answer.outcome = HttpAnswer::Outcome::stopped;
+    answer.body.clear();
+    return answer;
+  }
+  if (receiver.too_large || code == CURLE_FILESIZE_EXCEEDED)
+    return failure("the answer is larger than " + std::to_string(limits.most_bytes) + " bytes");
+  if (code != CURLE_OK) return failure(error[0] ? error : curl_easy_strerror(code));
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status == 404) {
+    answer.outcome = HttpAnswer::Outcome::not_found;
+    answer.body.clear();
+    return answer;
+  }
+  if (status != 200) return failure("HTTP status " + std::to_string(status));
+  answer.outcome = HttpAnswer::Outcome::body;
+  return answer;
+}
+
+}  // namespace tunecut::cdclip

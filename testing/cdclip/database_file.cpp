@@ -1,0 +1,69 @@
+// Builds the database's files for the tests.
+#include "testing/cdclip/database_file.h"
+
+#include "outside/cdclip/rip_track.h"
+#include "testing/cdclip/fake_disc.h"
+
+namespace tunecut::cdclip {
+namespace {
+
+void put_32(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(value >> shift & 0xff);
+}
+
+// The disc of the layout, as the fake disc plays it: tracks from sector 0, data tracks
+// marked.
+FakeDisc generated_disc(const DiscImageLayout& layout) {
+  FakeDisc disc(layout.track_sectors);
+  for (const int track : layout.data_tracks) disc.make_data_track(track);
+  return disc;
+}
+
+}  // namespace
+
+DiscToc generated_disc_toc(const DiscImageLayout& layout) { return disc_toc(generated_disc(layout)); }
+
+std::vector<Sums> generated_disc_sums(const DiscImageLayout& layout) {
+  const FakeDisc disc = generated_disc(layout);
+  std::vector<Sums> sums;
+  for (int number = disc.first_track(); number <= disc.last_track(); ++number) {
+    const TrackSpan track = disc.track(number);
+    TrackSums track_sums(track_place(disc, track));
+    if (track.is_audio) track_sums.add(track_audio(number, track.length_sectors));
+    sums.push_back(track.is_audio ? track_sums.sums() : Sums{});
+  }
+  return sums;
+}
+
+std::vector<AnswerTrack> pressing(const DiscToc& toc, const std::vector<Sums>& sums,
+                                  SumVersion version, std::uint8_t confidence) {
+  std::vector<AnswerTrack> slots;
+  const int audio = accuraterip_id(toc).audio_tracks;
+  for (int i = 0; i < audio; ++i) {
+    if (!toc.tracks[i].is_audio) {
+      slots.push_back({});
+      continue;
+    }
+    const Sums& s = sums[i];
+    slots.push_back({confidence, version == SumVersion::v1 ? s.accuraterip_v1 : s.accuraterip_v2, 0});
+  }
+  return slots;
+}
+
+std::string database_file(const AccurateRipId& id, const std::vector<std::vector<AnswerTrack>>& blocks) {
+  std::string bytes;
+  for (const auto& block : blocks) {
+    bytes += static_cast<char>(block.size());
+    put_32(bytes, id.id1);
+    put_32(bytes, id.id2);
+    put_32(bytes, id.cddb);
+    for (const AnswerTrack& track : block) {
+      bytes += static_cast<char>(track.confidence);
+      put_32(bytes, track.sum);
+      put_32(bytes, track.sector_450_sum);
+    }
+  }
+  return bytes;
+}
+
+}  // namespace tunecut::cdclip

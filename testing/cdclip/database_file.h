@@ -1,0 +1,35 @@
+// The AccurateRip database's file for a generated disc, as the tests' server hands it out:
+// the disc's table of contents and id from the image layout, the sums that a copy of
+// each track gives, and the bytes of blocks made of them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "outside/cdclip/accuraterip_answer.h"
+#include "outside/cdclip/accuraterip_id.h"
+#include "outside/cdclip/disc_image.h"
+#include "outside/cdclip/track_sums.h"
+
+namespace tunecut::cdclip {
+
+// The tracks one after the other from sector 0, the lead-out after the last, as a disc
+// image of the layout holds them.
+DiscToc generated_disc_toc(const DiscImageLayout& layout);
+
+// The sums of every track as a copy gives them (none for a data track).
+std::vector<Sums> generated_disc_sums(const DiscImageLayout& layout);
+
+enum class SumVersion { v1, v2 };
+
+// A block as the database keeps it: a slot for each of the first N tracks of the table of
+// contents (N the audio track count), holding the audio track's sum of `version` with
+// `confidence`, and nothing for a data track.
+std::vector<AnswerTrack> pressing(const DiscToc& toc, const std::vector<Sums>& sums,
+                                  SumVersion version, std::uint8_t confidence);
+
+// The bytes of the blocks, each headed by `id`.
+std::string database_file(const AccurateRipId& id, const std::vector<std::vector<AnswerTrack>>& blocks);
+
+}  // namespace tunecut::cdclip
