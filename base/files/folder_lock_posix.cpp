@@ -29,8 +29,8 @@ void ask_stop(int) { stop_asked = 1; }
 long lock_holder(const struct stat& file) {
   std::ifstream locks("/proc/locks");
   char id[32];
-  std::snprintf(id, sizeof id, "%02x:%02x:%ju", major(file.st_dev), minor(file.st_dev),
-                static_cast<std::uintmax_t>(file.st_ino));
+  std::snprintf(id, sizeof id, "%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
+                static_cast<unsigned long long>(file.st_ino));
   for (std::string line; std::getline(locks, line);) {
     std::istringstream fields(line);
     std::string number, kind, mode, access, where;
