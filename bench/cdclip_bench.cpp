@@ -1,6 +1,6 @@
 // The whole tool against its peers and against the plain copy, side by side in one run, on
-// a generated image of ten tracks of a minute each: "tunecut 4 1-10"; cdclip alone, one
-// process per track; cd-paranoia one process per track, with and without correction; dd
+// a generated image of ten tracks of a minute each: "tunecut 4 1-10"; batchsh with the
+// track script once per track, without tunecut; cdclip alone, one process per track; cd-paranoia one process per track, with and without correction; dd
 // one process per track; and the same bytes copied by this process, plainly and made as
 // safe as cdclip makes them (written, fsynced, renamed, folder fsynced). The repetitions of
 // all rows run interleaved in random order, so a change in the machine's load falls on
@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -109,8 +110,23 @@ long run(const std::vector<std::string>& argv, const std::vector<std::string>& e
   return usage.ru_maxrss;
 }
 
-void remove_outputs() {
-  for (int k = 1; k <= tracks; ++k) fs::remove(image().out(k));
+// The WAV file of track k as tunecut names it.
+std::string tunecut_wav_name(int k) {
+  char name[16];
+  std::snprintf(name, sizeof name, "TRACK%03d.wav", k);
+  return name;
+}
+
+// True when every track's WAV file in `folder`, named by `name_of`, has its full size.
+template <typename Name>
+bool all_tracks_in(const fs::path& folder, Name name_of) {
+  for (int k = 1; k <= tracks; ++k) {
+    std::error_code ec;
+    if (fs::file_size(folder / name_of(k), ec) !=
+        tunecut::cdclip::wav_header_bytes + image().track_bytes(k))
+      return false;
+  }
+  return true;
 }
 
 void note(benchmark::State& state, const std::string& name, double total_seconds, long peak,
@@ -121,9 +137,14 @@ void note(benchmark::State& state, const std::string& name, double total_seconds
 }
 
 // Rips every track with `rip(k)` per iteration (a peak memory in KB, 0 for none, or -1 when
-// it failed); the outputs are removed between iterations.
+// it failed); the outputs (image().out(k) unless `output` names them) are removed between
+// iterations.
 template <typename Rip>
-void rip_disc(benchmark::State& state, const std::string& name, Rip rip) {
+void rip_disc(benchmark::State& state, const std::string& name, Rip rip,
+              std::function<fs::path(int)> output = [](int k) { return image().out(k); }) {
+  const auto remove_outputs = [&] {
+    for (int k = 1; k <= tracks; ++k) fs::remove(output(k));
+  };
   double total = 0;
   long peak = 0;
   remove_outputs();
@@ -249,14 +270,7 @@ void BM_Tunecut(benchmark::State& state) {
     // tunecut always ends with 0: the log and the files tell whether every track came.
     std::ifstream log(folder / "tunecut.log");
     const std::string logged((std::istreambuf_iterator<char>(log)), {});
-    bool all_there = true;
-    for (int k = 1; k <= tracks; ++k) {
-      char name[16];
-      std::snprintf(name, sizeof name, "TRACK%03d.wav", k);
-      std::error_code ec;
-      all_there = all_there && fs::file_size(folder / name, ec) ==
-                                   tunecut::cdclip::wav_header_bytes + image().track_bytes(k);
-    }
+    const bool all_there = all_tracks_in(folder, tunecut_wav_name);
     fs::remove_all(folder);
     state.ResumeTiming();
     if (rss < 0 || !all_there || logged.find("Error") != std::string::npos) {
@@ -268,6 +282,50 @@ void BM_Tunecut(benchmark::State& state) {
   note(state, tunecut_row, total, peak);
   state.SetBytesProcessed(state.iterations() *
                           static_cast<std::int64_t>(fs::file_size(image().files.bin)));
+}
+
+// The track script exactly as tunecut writes it, kept in the image's folder: a run leaves
+// none behind, so it is taken from a run whose interpreter keeps a copy.
+fs::path kept_track_script() {
+  const fs::path kept = image().folder / "track-script";
+  if (fs::exists(kept)) return kept;
+  const fs::path keeper = image().folder / "keep.sh";
+  std::ofstream(keeper) << "#!/bin/sh\n[ -f '$$$TMP$$.BAT' ] && cp '$$$TMP$$.BAT' '"
+                        << kept.string() << "'\nexit 0\n";
+  fs::permissions(keeper, fs::perms::owner_all);
+  const fs::path folder = image().folder / "keep";
+  fs::create_directory(folder);
+  run({bin_dir + "/tunecut", "4", "1"}, {"COMSPEC=" + keeper.string()}, folder);
+  fs::remove_all(folder);
+  return kept;
+}
+
+// batchsh once per track with tunecut's track script, as tunecut runs it, from this
+// process: what the interpreter and the script add to cdclip, without tunecut.
+void BM_BatchshPerTrack(benchmark::State& state) {
+  const fs::path folder = image().folder / "via-batchsh";
+  fs::create_directories(folder);
+  std::error_code ec;
+  fs::copy_file(kept_track_script(), folder / "$$$TMP$$.BAT", fs::copy_options::overwrite_existing,
+                ec);
+  if (ec) {
+    state.SkipWithError("no track script");
+    return;
+  }
+  const std::vector<std::string> env = {"CDCLIP_DEVICE=" + image().files.cue.string(),
+                                        "PATH=" + bin_dir + ":/usr/bin:/bin"};
+  rip_disc(
+      state, "batchsh+cdclip",
+      [&](int k) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", k);
+        const long rss = run({bin_dir + "/batchsh", "/C",
+                              std::string("$$$TMP$$.bat ") + tunecut_wav_name(k) + " " + number + " 4"},
+                             env, folder);
+        return rss >= 0 && fs::exists(folder / tunecut_wav_name(k)) ? rss : -1;
+      },
+      [&](int k) { return folder / tunecut_wav_name(k); });
+  fs::remove(folder / "tunecut.log");
 }
 
 // One start of a program that does next to nothing, ending with `status`.
@@ -299,6 +357,7 @@ void BM_CdParanoiaStart(benchmark::State& state) {
   BENCHMARK(f)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(repetitions) \
       ->ReportAggregatesOnly(true)->UseRealTime()
 DISC_ROW(BM_Tunecut);
+DISC_ROW(BM_BatchshPerTrack);
 DISC_ROW(BM_Cdclip);
 DISC_ROW(BM_CdParanoiaNoCorrection);
 DISC_ROW(BM_Dd);
@@ -324,8 +383,10 @@ void print_table() {
   for (const auto& peer : peers)
     if (ms.contains(peer) && (fastest_peer.empty() || ms[peer] < ms[fastest_peer])) fastest_peer = peer;
   const bool has_safe = ms.contains("safe copy");
-  std::printf("\nOne disc of %d tracks of a minute (%.1f MB), median of %d interleaved repetitions:\n",
-              tracks, static_cast<double>(fs::file_size(image().files.bin)) / 1e6, repetitions);
+  std::size_t runs = 0;
+  for (const auto& [name, seconds] : seconds_of) runs = std::max(runs, seconds.size());
+  std::printf("\nOne disc of %d tracks of a minute (%.1f MB), median of %zu interleaved repetitions:\n",
+              tracks, static_cast<double>(fs::file_size(image().files.bin)) / 1e6, runs);
   std::printf("  %-16s %9s %9s %10s %10s %10s\n", "", "ms/disc", "ms/track", "x safe",
               "x peer", "peak KB");
   std::vector<std::pair<std::string, double>> rows(ms.begin(), ms.end());
