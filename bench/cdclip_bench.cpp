@@ -141,7 +141,7 @@ void note(benchmark::State& state, const std::string& name, double total_seconds
 // iterations.
 template <typename Rip>
 void rip_disc(benchmark::State& state, const std::string& name, Rip rip,
-              std::function<fs::path(int)> output = [](int k) { return image().out(k); }) {
+              const std::function<fs::path(int)>& output = [](int k) { return image().out(k); }) {
   const auto remove_outputs = [&] {
     for (int k = 1; k <= tracks; ++k) fs::remove(output(k));
   };
@@ -287,7 +287,7 @@ void BM_Tunecut(benchmark::State& state) {
 // The track script exactly as tunecut writes it, kept in the image's folder: a run leaves
 // none behind, so it is taken from a run whose interpreter keeps a copy.
 fs::path kept_track_script() {
-  const fs::path kept = image().folder / "track-script";
+  fs::path kept = image().folder / "track-script";
   if (fs::exists(kept)) return kept;
   const fs::path keeper = image().folder / "keep.sh";
   std::ofstream(keeper) << "#!/bin/sh\n[ -f '$$$TMP$$.BAT' ] && cp '$$$TMP$$.BAT' '"

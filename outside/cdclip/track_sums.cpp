@@ -15,7 +15,7 @@ namespace tunecut::cdclip {
 namespace {
 
 // The frames of five sectors, left out at the disc's two ends.
-constexpr std::uint64_t end_frames = 5 * 588;
+constexpr std::uint64_t end_frames = std::uint64_t{5} * 588;
 
 #ifdef CDCLIP_SUMS_AVX2
 // Each 64-bit lane holds two frames, the earlier in its low half: the even frames are
