@@ -202,7 +202,12 @@ long copy_track(int k, Durable durable) {
   return 0;
 }
 
-const std::string bin_dir = TUNECUT_BIN_DIR;
+// The programs measured: the build's own, or those of TUNECUT_BIN_DIR (to set builds side
+// by side).
+const std::string bin_dir = [] {
+  const char* dir = ::getenv("TUNECUT_BIN_DIR");
+  return std::string(dir != nullptr ? dir : TUNECUT_BIN_DIR);
+}();
 
 void BM_Copy(benchmark::State& state) {
   rip_disc(state, "copy", [](int k) { return copy_track(k, Durable::no); });
