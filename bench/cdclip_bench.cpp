@@ -1,11 +1,12 @@
 // The whole tool against its peers and against the plain copy, side by side in one run, on
 // a generated image of ten tracks of a minute each: "tunecut 4 1-10"; batchsh with the
-// track script once per track, without tunecut; cdclip alone, one process per track; cd-paranoia one process per track, with and without correction; dd
-// one process per track; and the same bytes copied by this process, plainly and made as
-// safe as cdclip makes them (written, fsynced, renamed, folder fsynced). The repetitions of
-// all rows run interleaved in random order, so a change in the machine's load falls on
-// every row alike. The table at the end gives each row's median, its ratios to the safe
-// copy and to the fastest peer, the start-up of each program, and the peak memory.
+// track script once per track, without tunecut; cdclip alone, one process per track;
+// cd-paranoia one process per track, with and without correction; dd one process per
+// track; and the same bytes copied by this process, plainly and made as safe as cdclip
+// makes them (written, fsynced, renamed, folder fsynced). The repetitions of all rows run
+// interleaved in random order, so a change in the machine's load falls on every row alike.
+// The table at the end gives each row's median, its ratios to the safe copy and to the
+// fastest peer, the start-up of each program, and the peak memory.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -38,7 +39,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int tracks = 10;
-constexpr int repetitions = 9;
+// A repetition of a disc row is one disc, so that the rows take turns often and a passing
+// load on the machine falls on every row alike.
+constexpr int repetitions = 21;
 
 struct Image {
   fs::path folder;
@@ -359,7 +362,7 @@ void BM_CdParanoiaStart(benchmark::State& state) {
 }
 
 #define DISC_ROW(f) \
-  BENCHMARK(f)->Unit(benchmark::kMillisecond)->MinTime(0.3)->Repetitions(repetitions) \
+  BENCHMARK(f)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions) \
       ->ReportAggregatesOnly(true)->UseRealTime()
 DISC_ROW(BM_Tunecut);
 DISC_ROW(BM_BatchshPerTrack);
@@ -372,7 +375,7 @@ DISC_ROW(BM_Copy);
 BENCHMARK(BM_CdParanoia)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
     ->ReportAggregatesOnly(true)->UseRealTime();
 #define START_ROW(f) \
-  BENCHMARK(f)->Unit(benchmark::kMicrosecond)->MinTime(0.1)->Repetitions(repetitions) \
+  BENCHMARK(f)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(repetitions) \
       ->ReportAggregatesOnly(true)->UseRealTime()
 START_ROW(BM_CdclipStart);
 START_ROW(BM_BatchshStart);
