@@ -7,14 +7,13 @@
 // interleaved in random order, so a change in the machine's load falls on every row alike.
 // The table at the end gives each row's median, its ratios to the safe copy and to the
 // fastest peer, the start-up of each program, and the peak memory.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -143,8 +142,9 @@ void note(benchmark::State& state, const std::string& name, double total_seconds
 // it failed); the outputs (image().out(k) unless `output` names them) are removed between
 // iterations.
 template <typename Rip>
-void rip_disc(benchmark::State& state, const std::string& name, Rip rip,
-              const std::function<fs::path(int)>& output = [](int k) { return image().out(k); }) {
+void rip_disc(
+    benchmark::State& state, const std::string& name, Rip rip,
+    const std::function<fs::path(int)>& output = [](int k) { return image().out(k); }) {
   const auto remove_outputs = [&] {
     for (int k = 1; k <= tracks; ++k) fs::remove(output(k));
   };
@@ -224,12 +224,12 @@ void BM_SafeCopy(benchmark::State& state) {
 
 void BM_Dd(benchmark::State& state) {
   rip_disc(state, "dd", [](int k) {
-    return run({"dd", "if=" + image().files.bin.string(), "of=" + image().out(k).string(),
-                "bs=" + std::to_string(tunecut::cdclip::sector_bytes(256)),
-                "iflag=skip_bytes,count_bytes",
-                "skip=" + std::to_string(image().files.track_offset_bytes[k - 1]),
-                "count=" + std::to_string(image().track_bytes(k)), "status=none"},
-               {});
+    return run(
+        {"dd", "if=" + image().files.bin.string(), "of=" + image().out(k).string(),
+         "bs=" + std::to_string(tunecut::cdclip::sector_bytes(256)), "iflag=skip_bytes,count_bytes",
+         "skip=" + std::to_string(image().files.track_offset_bytes[k - 1]),
+         "count=" + std::to_string(image().track_bytes(k)), "status=none"},
+        {});
   });
 }
 
@@ -327,9 +327,10 @@ void BM_BatchshPerTrack(benchmark::State& state) {
       [&](int k) {
         char number[8];
         std::snprintf(number, sizeof number, "%03d", k);
-        const long rss = run({bin_dir + "/batchsh", "/C",
-                              std::string("$$$TMP$$.bat ") + tunecut_wav_name(k) + " " + number + " 4"},
-                             env, folder);
+        const long rss =
+            run({bin_dir + "/batchsh", "/C",
+                 std::string("$$$TMP$$.bat ") + tunecut_wav_name(k) + " " + number + " 4"},
+                env, folder);
         return rss >= 0 && fs::exists(folder / tunecut_wav_name(k)) ? rss : -1;
       },
       [&](int k) { return folder / tunecut_wav_name(k); });
@@ -361,9 +362,13 @@ void BM_CdParanoiaStart(benchmark::State& state) {
   start_up(state, "cd-paranoia", {"cd-paranoia", "-V"}, 0);
 }
 
-#define DISC_ROW(f) \
-  BENCHMARK(f)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions) \
-      ->ReportAggregatesOnly(true)->UseRealTime()
+#define DISC_ROW(f)                   \
+  BENCHMARK(f)                        \
+      ->Unit(benchmark::kMillisecond) \
+      ->Iterations(1)                 \
+      ->Repetitions(repetitions)      \
+      ->ReportAggregatesOnly(true)    \
+      ->UseRealTime()
 DISC_ROW(BM_Tunecut);
 DISC_ROW(BM_BatchshPerTrack);
 DISC_ROW(BM_Cdclip);
@@ -372,11 +377,19 @@ DISC_ROW(BM_Dd);
 DISC_ROW(BM_SafeCopy);
 DISC_ROW(BM_CopyFsync);
 DISC_ROW(BM_Copy);
-BENCHMARK(BM_CdParanoia)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
-    ->ReportAggregatesOnly(true)->UseRealTime();
-#define START_ROW(f) \
-  BENCHMARK(f)->Unit(benchmark::kMicrosecond)->Iterations(50)->Repetitions(repetitions) \
-      ->ReportAggregatesOnly(true)->UseRealTime()
+BENCHMARK(BM_CdParanoia)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+#define START_ROW(f)                  \
+  BENCHMARK(f)                        \
+      ->Unit(benchmark::kMicrosecond) \
+      ->Iterations(50)                \
+      ->Repetitions(repetitions)      \
+      ->ReportAggregatesOnly(true)    \
+      ->UseRealTime()
 START_ROW(BM_CdclipStart);
 START_ROW(BM_BatchshStart);
 START_ROW(BM_CdParanoiaStart);
@@ -389,22 +402,29 @@ void print_table() {
   for (const auto& [name, seconds] : seconds_of) ms[name] = median(seconds) * 1000;
   std::string fastest_peer;
   for (const auto& peer : peers)
-    if (ms.contains(peer) && (fastest_peer.empty() || ms[peer] < ms[fastest_peer])) fastest_peer = peer;
+    if (ms.contains(peer) && (fastest_peer.empty() || ms[peer] < ms[fastest_peer]))
+      fastest_peer = peer;
   const bool has_safe = ms.contains("safe copy");
   std::size_t runs = 0;
   for (const auto& [name, seconds] : seconds_of) runs = std::max(runs, seconds.size());
-  std::printf("\nOne disc of %d tracks of a minute (%.1f MB), median of %zu interleaved repetitions:\n",
-              tracks, static_cast<double>(fs::file_size(image().files.bin)) / 1e6, runs);
-  std::printf("  %-16s %9s %9s %10s %10s %10s\n", "", "ms/disc", "ms/track", "x safe",
-              "x peer", "peak KB");
+  std::printf(
+      "\nOne disc of %d tracks of a minute (%.1f MB), median of %zu interleaved repetitions:\n",
+      tracks, static_cast<double>(fs::file_size(image().files.bin)) / 1e6, runs);
+  std::printf("  %-16s %9s %9s %10s %10s %10s\n", "", "ms/disc", "ms/track", "x safe", "x peer",
+              "peak KB");
   std::vector<std::pair<std::string, double>> rows(ms.begin(), ms.end());
-  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  std::sort(rows.begin(), rows.end(),
+            [](const auto& a, const auto& b) { return a.second < b.second; });
   for (const auto& [name, value] : rows) {
     std::printf("  %-16s %9.1f %9.2f", name.c_str(), value, value / tracks);
-    if (has_safe) std::printf(" %9.2fx", value / ms["safe copy"]);
-    else std::printf(" %10s", "");
-    if (!fastest_peer.empty()) std::printf(" %9.2fx", value / ms[fastest_peer]);
-    else std::printf(" %10s", "");
+    if (has_safe)
+      std::printf(" %9.2fx", value / ms["safe copy"]);
+    else
+      std::printf(" %10s", "");
+    if (!fastest_peer.empty())
+      std::printf(" %9.2fx", value / ms[fastest_peer]);
+    else
+      std::printf(" %10s", "");
     if (peak_rss_kb.contains(name)) std::printf(" %10ld", peak_rss_kb[name]);
     std::printf("\n");
   }
@@ -414,9 +434,10 @@ void print_table() {
       std::printf("%s against the fastest peer (%s): %.2fx (at most 0.80)\n", tunecut_row.c_str(),
                   fastest_peer.c_str(), whole / ms[fastest_peer]);
     if (has_safe)
-      std::printf("%s against the safe copy (written, fsynced, renamed, folder fsynced): %.2fx"
-                  " (at most 1.30)\n",
-                  tunecut_row.c_str(), whole / ms["safe copy"]);
+      std::printf(
+          "%s against the safe copy (written, fsynced, renamed, folder fsynced): %.2fx"
+          " (at most 1.30)\n",
+          tunecut_row.c_str(), whole / ms["safe copy"]);
   }
   if (!start_seconds_of.empty()) {
     std::printf("Start-up, median of one start that does next to nothing:");
@@ -432,9 +453,8 @@ int main(int argc, char** argv) {
   // Interleaved repetitions unless the command line says otherwise.
   std::vector<char*> args(argv, argv + argc);
   std::string interleave = "--benchmark_enable_random_interleaving=true";
-  if (std::none_of(args.begin(), args.end(), [](const char* a) {
-        return std::strstr(a, "random_interleaving") != nullptr;
-      }))
+  if (std::none_of(args.begin(), args.end(),
+                   [](const char* a) { return std::strstr(a, "random_interleaving") != nullptr; }))
     args.insert(args.begin() + 1, interleave.data());
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());

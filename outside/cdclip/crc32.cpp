@@ -30,8 +30,7 @@ __attribute__((target("pclmul,sse4.1"))) inline __m128i load16(const std::uint8_
 }
 
 // One folding step: the 128 bits of x carried 128 (k3k4) or 512 (k1k2) bits on, onto next.
-__attribute__((target("pclmul,sse4.1"))) inline __m128i fold16(__m128i x, __m128i k,
-                                                               __m128i next) {
+__attribute__((target("pclmul,sse4.1"))) inline __m128i fold16(__m128i x, __m128i k, __m128i next) {
   const __m128i lo = _mm_clmulepi64_si128(x, k, 0x00);
   const __m128i hi = _mm_clmulepi64_si128(x, k, 0x11);
   return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
@@ -108,8 +107,8 @@ CDCLIP_WIDE_TARGET std::uint32_t fold_wide(std::uint32_t state, const std::uint8
   const __m256i k256 = _mm256_set_epi64x(0x15a546366, 0x0f1da05aa, 0x15a546366, 0x0f1da05aa);
   const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
 
-  __m256i y1 = _mm256_xor_si256(load32(data), _mm256_zextsi128_si256(
-                                                  _mm_cvtsi32_si128(static_cast<int>(state))));
+  __m256i y1 = _mm256_xor_si256(load32(data),
+                                _mm256_zextsi128_si256(_mm_cvtsi32_si128(static_cast<int>(state))));
   __m256i y2 = load32(data + 32), y3 = load32(data + 64), y4 = load32(data + 96);
   data += 128;
   length -= 128;
@@ -124,8 +123,7 @@ CDCLIP_WIDE_TARGET std::uint32_t fold_wide(std::uint32_t state, const std::uint8
   y1 = fold32(y1, k256, y2);
   y1 = fold32(y1, k256, y3);
   y1 = fold32(y1, k256, y4);
-  const __m128i x1 =
-      fold16(_mm256_castsi256_si128(y1), k3k4, _mm256_extracti128_si256(y1, 1));
+  const __m128i x1 = fold16(_mm256_castsi256_si128(y1), k3k4, _mm256_extracti128_si256(y1, 1));
   return reduce(x1, data, length);
 }
 
@@ -135,8 +133,8 @@ bool has_folding() {
 }
 
 bool has_wide_folding() {
-  static const bool has = has_folding() && __builtin_cpu_supports("avx2") &&
-                          __builtin_cpu_supports("vpclmulqdq");
+  static const bool has =
+      has_folding() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
   return has;
 }
 

@@ -23,8 +23,8 @@ constexpr std::uint64_t end_frames = std::uint64_t{5} * 588;
 // which the multiplication takes the low 32 bits). The products are added up whole in
 // 64-bit lanes, whose low halves then hold the sums of the low halves, and their high
 // halves apart.
-__attribute__((target("avx2"))) ProductSums product_sums_avx2(
-    std::span<const std::uint8_t> frames, std::uint64_t position) {
+__attribute__((target("avx2"))) ProductSums product_sums_avx2(std::span<const std::uint8_t> frames,
+                                                              std::uint64_t position) {
   const std::size_t count = frames.size() / 4;
   const std::size_t whole = count & ~std::size_t{7};
   const auto p = static_cast<long long>(position);
@@ -38,7 +38,8 @@ __attribute__((target("avx2"))) ProductSums product_sums_avx2(
     const __m256i a = _mm256_mul_epu32(words, even);
     const __m256i b = _mm256_mul_epu32(_mm256_srli_epi64(words, 32), odd);
     all = _mm256_add_epi64(all, _mm256_add_epi64(a, b));
-    high = _mm256_add_epi64(high, _mm256_add_epi64(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)));
+    high = _mm256_add_epi64(high,
+                            _mm256_add_epi64(_mm256_srli_epi64(a, 32), _mm256_srli_epi64(b, 32)));
     even = _mm256_add_epi64(even, step);
     odd = _mm256_add_epi64(odd, step);
   }
@@ -66,10 +67,9 @@ ProductSums product_sums_portable(std::span<const std::uint8_t> frames, std::uin
   const std::uint8_t* p = frames.data();
   for (std::size_t i = 0; i + 4 <= frames.size(); i += 4, ++position) {
     // The left sample in the low half, as the bytes stand on the disc.
-    const std::uint32_t word = static_cast<std::uint32_t>(p[i]) |
-                               static_cast<std::uint32_t>(p[i + 1]) << 8 |
-                               static_cast<std::uint32_t>(p[i + 2]) << 16 |
-                               static_cast<std::uint32_t>(p[i + 3]) << 24;
+    const std::uint32_t word =
+        static_cast<std::uint32_t>(p[i]) | static_cast<std::uint32_t>(p[i + 1]) << 8 |
+        static_cast<std::uint32_t>(p[i + 2]) << 16 | static_cast<std::uint32_t>(p[i + 3]) << 24;
     const std::uint64_t product = static_cast<std::uint64_t>(word) * (position & 0xFFFFFFFFu);
     low += static_cast<std::uint32_t>(product);
     high += static_cast<std::uint32_t>(product >> 32);
@@ -97,7 +97,8 @@ void TrackSums::add(std::span<const std::uint8_t> audio) {
   const std::uint64_t from = std::max(position_, first_counted_);
   const std::uint64_t to = std::min(position_ + frames, last_counted_ + 1);
   if (from < to) {
-    const ProductSums p = product_sums(audio.subspan((from - position_) * 4, (to - from) * 4), from);
+    const ProductSums p =
+        product_sums(audio.subspan((from - position_) * 4, (to - from) * 4), from);
     sums_.accuraterip_v1 += p.low;
     v2_ += static_cast<std::uint64_t>(p.low) + p.high;
     sums_.accuraterip_v2 = static_cast<std::uint32_t>(v2_);
