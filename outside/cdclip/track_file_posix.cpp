@@ -1,6 +1,7 @@
 // The track's WAV file on a POSIX file system: mkstemp beside the final name, locked with
 // flock while written, the one write loop, fsync, a size check, rename, and an fsync of
-// the folder. Leftovers of killed copies are swept before a new one starts.
+// the folder. Leftovers of killed copies are swept before a new one starts. On Linux the
+// disk write of each written MiB starts at once, so little is left for the fsync to wait for.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -92,6 +93,8 @@ class PosixTrackFile final : public TrackFile {
     const sys::WriteResult result = sys::write_all(
         fd_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     if (!result.ok()) fail("cannot write " + final_name_ + ": " + std::strerror(result.error));
+    written_ += bytes.size();
+    start_writeback();
   }
 
   void finish(std::uint64_t expected_bytes) override {
@@ -125,6 +128,18 @@ class PosixTrackFile final : public TrackFile {
   }
 
  private:
+  // Hands what was written since the last call to the disk, without waiting; the fsync in
+  // finish() stays what makes the file durable and reports any error.
+  void start_writeback() {
+#ifdef __linux__
+    constexpr std::uint64_t step = 1 << 20;
+    if (written_ - handed_ < step) return;
+    ::sync_file_range(fd_, static_cast<off_t>(handed_), static_cast<off_t>(written_ - handed_),
+                      SYNC_FILE_RANGE_WRITE);
+    handed_ = written_;
+#endif
+  }
+
   [[noreturn]] void fail_errno(const std::string& what) {
     const int error = errno;
     fail(what + ": " + std::strerror(error));
@@ -134,6 +149,8 @@ class PosixTrackFile final : public TrackFile {
   std::string temp_name_;
   int fd_ = -1;
   bool finished_ = false;
+  std::uint64_t written_ = 0;  // bytes written
+  std::uint64_t handed_ = 0;   // of those, bytes whose disk write has started
 };
 
 }  // namespace

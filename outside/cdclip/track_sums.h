@@ -22,6 +22,18 @@ struct Sums {
   std::uint32_t accuraterip_v2 = 0;
 };
 
+// The sums, each modulo 2^32, of the low and of the high 32 bits of word * position over
+// `frames` frames of audio (a whole number of frames), the first at 1-based `position`;
+// positions count modulo 2^32. AccurateRip v1 is the low sum, v2 the two sums added.
+struct ProductSums {
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+};
+ProductSums product_sums(std::span<const std::uint8_t> frames, std::uint64_t position);
+
+// The same one frame at a time; the fast path is checked against it.
+ProductSums product_sums_portable(std::span<const std::uint8_t> frames, std::uint64_t position);
+
 class TrackSums {
  public:
   explicit TrackSums(const TrackPlace& place);

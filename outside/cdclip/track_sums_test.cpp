@@ -1,5 +1,6 @@
-// The track sums taken in pieces of any size equal those taken at once, and a track that is
-// both the first and the last audio track leaves out both ends.
+// The track sums taken in pieces of any size equal those taken at once, a track that is
+// both the first and the last audio track leaves out both ends, and the fast products
+// agree with the frame-by-frame ones.
 #include "outside/cdclip/track_sums.h"
 
 #include <gtest/gtest.h>
@@ -50,12 +51,32 @@ TEST(TrackSums, EachEndLeavesOutItsOwnFiveSectors) {
   EXPECT_EQ(sums_in_pieces(ones, {total, false, false}, 9408).accuraterip_v1, sum_of(1, n));
   EXPECT_EQ(sums_in_pieces(ones, {total, true, false}, 9408).accuraterip_v1, sum_of(2940, n));
   EXPECT_EQ(sums_in_pieces(ones, {total, false, true}, 9408).accuraterip_v1, sum_of(1, n - 2940));
-  EXPECT_EQ(sums_in_pieces(ones, {total, true, true}, 9408).accuraterip_v1,
-            sum_of(2940, n - 2940));
+  EXPECT_EQ(sums_in_pieces(ones, {total, true, true}, 9408).accuraterip_v1, sum_of(2940, n - 2940));
   // A track of fewer than five sectors at the last place counts nothing.
-  EXPECT_EQ(sums_in_pieces(std::vector<std::uint8_t>(std::size_t{4} * 2352, 7), {4 * frames_per_sector, false, true}, 2352)
+  EXPECT_EQ(sums_in_pieces(std::vector<std::uint8_t>(std::size_t{4} * 2352, 7),
+                           {4 * frames_per_sector, false, true}, 2352)
                 .accuraterip_v2,
             0u);
+}
+
+TEST(ProductSums, FastPathAgreesWithFrameByFrameAtEveryLengthAndPosition) {
+  // Loud audio (every bit of the words in use), lengths around the eight-frame steps and
+  // positions where the low 32 bits of position + i wrap inside a step.
+  std::vector<std::uint8_t> audio = track_audio(5, 2);
+  for (std::size_t i = 0; i < audio.size(); ++i)
+    audio[i] ^= static_cast<std::uint8_t>(0xA5 + i * 77);
+  for (const std::uint64_t position : {1ull, 2940ull, 0xFFFFFFFFull - 5, (1ull << 32) + 3}) {
+    for (std::size_t frames = 0; frames <= 200; ++frames) {
+      const auto part = std::span<const std::uint8_t>(audio).subspan(12, frames * 4);
+      const ProductSums fast = product_sums(part, position);
+      const ProductSums slow = product_sums_portable(part, position);
+      ASSERT_EQ(fast.low, slow.low) << "position " << position << " frames " << frames;
+      ASSERT_EQ(fast.high, slow.high) << "position " << position << " frames " << frames;
+    }
+  }
+  const ProductSums all = product_sums(audio, 1);
+  EXPECT_EQ(all.low, product_sums_portable(audio, 1).low);
+  EXPECT_EQ(all.high, product_sums_portable(audio, 1).high);
 }
 
 }  // namespace
