@@ -1,5 +1,8 @@
-// HTTP GET through libcurl's easy interface.
+// HTTP GET through libcurl's easy interface. libcurl is loaded when the first request is
+// made, not when cdclip starts: it brings some thirty libraries with it, whose loading
+// costs every start several milliseconds, and most copies (every disc image) never ask.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
 
@@ -31,8 +34,50 @@ int stop_requested(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return stop_signal() != 0 ? 1 : 0;
 }
 
+// The functions of libcurl that a request uses, from the library loaded at run time.
+struct Curl {
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_perform) easy_perform = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+  bool ready = false;
+};
+
+template <typename Function>
+bool find(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(library, name));
+  return function != nullptr;
+}
+
+// libcurl as Debian ships it (the OpenSSL build, else the GnuTLS one), loaded once and
+// initialised; not ready when neither is installed.
+const Curl& curl_library() {
+  static const Curl curl = [] {
+    Curl c;
+    void* library = nullptr;
+    for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4"}) {
+      library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+      if (library) break;
+    }
+    if (!library) return c;
+    c.ready = find(library, "curl_global_init", c.global_init) &&
+              find(library, "curl_easy_init", c.easy_init) &&
+              find(library, "curl_easy_setopt", c.easy_setopt) &&
+              find(library, "curl_easy_perform", c.easy_perform) &&
+              find(library, "curl_easy_getinfo", c.easy_getinfo) &&
+              find(library, "curl_easy_cleanup", c.easy_cleanup) &&
+              find(library, "curl_easy_strerror", c.easy_strerror) &&
+              c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return c;
+  }();
+  return curl;
+}
+
 struct CurlCleanup {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+  void operator()(CURL* handle) const { curl_library().easy_cleanup(handle); }
 };
 
 HttpAnswer failure(std::string detail) {
@@ -44,9 +89,11 @@ HttpAnswer failure(std::string detail) {
 }  // namespace
 
 HttpAnswer http_get(const std::string& url, const HttpLimits& limits) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!initialised) return failure("libcurl cannot start");
-  const std::unique_ptr<CURL, CurlCleanup> handle(curl_easy_init());
+  const Curl& lib = curl_library();
+  if (!lib.ready) return failure("libcurl is not installed");
+  const auto curl_easy_setopt = lib.easy_setopt;
+  const auto curl_easy_getinfo = lib.easy_getinfo;
+  const std::unique_ptr<CURL, CurlCleanup> handle(lib.easy_init());
   if (!handle) return failure("libcurl cannot start");
   CURL* curl = handle.get();
 
@@ -69,7 +116,7 @@ HttpAnswer http_get(const std::string& url, const HttpLimits& limits) {
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stop_requested);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = lib.easy_perform(curl);
   if (code == CURLE_ABORTED_BY_CALLBACK) {
     answer.outcome = HttpAnswer::Outcome::stopped;
     answer.body.clear();
@@ -77,7 +124,7 @@ HttpAnswer http_get(const std::string& url, const HttpLimits& limits) {
   }
   if (receiver.too_large || code == CURLE_FILESIZE_EXCEEDED)
     return failure("the answer is larger than " + std::to_string(limits.most_bytes) + " bytes");
-  if (code != CURLE_OK) return failure(error[0] ? error : curl_easy_strerror(code));
+  if (code != CURLE_OK) return failure(error[0] ? error : lib.easy_strerror(code));
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (status == 404) {
