@@ -87,7 +87,8 @@ class LibcdioDisc final : public CdioDisc {
                      : "no disc in the drive " + name_);
     first_ = first;
     last_ = first + count - 1;
-    if (method_ == ReadMethod::paranoia) drive_ = open_drive_audio(cdio_, name_, &drive_error_);
+    if (method_ == ReadMethod::paranoia)
+      drive_ = open_drive_audio(cdio_, name_, &drive_error_, {.is_drive = !is_image_, .read_audio = {}});
     if (!is_image_ && !drive_) fail(drive_error_);
   }
 
@@ -95,6 +96,7 @@ class LibcdioDisc final : public CdioDisc {
   int last_track() const override { return last_; }
   bool is_image() const override { return is_image_; }
   ReadMethod read_method() const override { return method_; }
+  DriveReaders* drive_readers() override { return is_image_ ? nullptr : drive_.get(); }
 
   TrackSpan track(int number) const override {
     TrackSpan span;

@@ -40,7 +40,16 @@ class PosixTrackFile final : public TrackFile {
     if (!result.ok()) fail("cannot write " + final_name_ + ": " + std::strerror(result.error));
   }
 
-  void finish(std::uint64_t expected_bytes) override {
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    // Through the one write loop; later appends go on at the file's end again.
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) fail_errno("cannot write " + final_name_);
+    write(bytes);
+    if (::lseek(fd_, 0, SEEK_END) < 0) fail_errno("cannot write " + final_name_);
+  }
+
+  void finish(std::uint64_t expected_bytes) override { finish_as(final_name_, expected_bytes); }
+
+  void finish_as(const std::string& name, std::uint64_t expected_bytes) override {
     if (::fsync(fd_) != 0) fail_errno("cannot write " + final_name_);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail_errno("cannot check " + final_name_);
@@ -50,10 +59,9 @@ class PosixTrackFile final : public TrackFile {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail_errno("cannot write " + final_name_);
-    if (::rename(temp_name_.c_str(), final_name_.c_str()) != 0)
-      fail_errno("cannot name the file " + final_name_);
+    if (::rename(temp_name_.c_str(), name.c_str()) != 0) fail_errno("cannot name the file " + name);
     finished_ = true;
-    const int folder = ::open(folder_of(final_name_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(folder_of(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
       ::fsync(folder);
       ::close(folder);
