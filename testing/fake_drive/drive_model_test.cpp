@@ -1,0 +1,374 @@
+// The fake drive's answers without any preloading: what a READ CD delivers under each
+// fault, the C2 bytes, the cache, the edges of the disc, the commands libcdio sends first,
+// and the configuration file read back as written.
+#include "testing/fake_drive/drive_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace tunecut::testing {
+namespace {
+
+// A disc in memory: every byte different from its neighbours, silence outside.
+class MemoryDisc final : public DiscBytes {
+ public:
+  explicit MemoryDisc(std::int32_t sectors) : bytes_(static_cast<std::size_t>(sectors) * fake_sector_bytes) {
+    for (std::size_t i = 0; i < bytes_.size(); ++i) bytes_[i] = static_cast<std::uint8_t>((i * 7 + i / 251) & 0xff);
+  }
+  void read(std::int64_t first, std::span<std::uint8_t> out) override {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const std::int64_t at = first + static_cast<std::int64_t>(i);
+      out[i] = at >= 0 && at < static_cast<std::int64_t>(bytes_.size()) ? bytes_[static_cast<std::size_t>(at)] : 0;
+    }
+  }
+  std::vector<std::uint8_t> bytes(std::int64_t first, std::size_t n) {
+    std::vector<std::uint8_t> v(n);
+    read(first, v);
+    return v;
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+constexpr std::int32_t disc_sectors = 60;  // three tracks of 20 sectors
+
+struct Drive {
+  explicit Drive(DriveFaults faults = {}, FakeDriveSetup setup = {}) {
+    DriveConfig config;
+    config.tracks = {{1, true, 0, 20}, {2, true, 20, 20}, {3, true, 40, 20}};
+    config.faults = std::move(faults);
+    config.setup = std::move(setup);
+    auto memory = std::make_unique<MemoryDisc>(disc_sectors);
+    disc = memory.get();
+    model = std::make_unique<FakeDriveModel>(config, std::move(memory));
+  }
+  // READ CD of CD-DA sectors, as libcdio sends it, with the C2 field asked.
+  CommandStatus read_cd(std::int32_t lba, std::int32_t count, int c2 = 0) {
+    std::uint8_t cdb[12] = {0xBE, 0x04};
+    for (int i = 0; i < 4; ++i) cdb[2 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(lba) >> (24 - 8 * i));
+    cdb[8] = static_cast<std::uint8_t>(count);
+    cdb[9] = static_cast<std::uint8_t>(0xF8 | c2 << 1);
+    const std::size_t per = fake_sector_bytes + (c2 == 0 ? 0 : c2 == 1 ? 294 : 296);
+    data.assign(per * static_cast<std::size_t>(count), 0xEE);
+    return model->command(cdb, data);
+  }
+  std::vector<std::uint8_t> audio(std::size_t sector = 0, std::size_t per = fake_sector_bytes) const {
+    return {data.begin() + static_cast<std::ptrdiff_t>(sector * per),
+            data.begin() + static_cast<std::ptrdiff_t>(sector * per + fake_sector_bytes)};
+  }
+  MemoryDisc* disc = nullptr;
+  std::unique_ptr<FakeDriveModel> model;
+  std::vector<std::uint8_t> data;
+};
+
+std::vector<std::uint8_t> disc_sector(Drive& d, std::int64_t sector, std::int64_t shift_samples = 0) {
+  return d.disc->bytes(sector * fake_sector_bytes + shift_samples * 4, fake_sector_bytes);
+}
+
+TEST(FakeDriveModel, DeliversTheDiscShiftedByTheReadOffset) {
+  struct Case {
+    int offset;
+    std::int32_t lba;
+  } cases[] = {{0, 0}, {0, 33}, {667, 0}, {667, 59}, {-1164, 10}, {-1164, 59}, {3, 5}};
+  for (const auto& c : cases) {
+    DriveFaults faults;
+    faults.read_offset = c.offset;
+    Drive d(faults);
+    ASSERT_TRUE(d.read_cd(c.lba, 1).good) << "offset=" << c.offset;
+    // +N: the disc's sample p comes as sample p + N; samples from off the disc are silence.
+    EXPECT_EQ(d.audio(), disc_sector(d, c.lba, -c.offset)) << "offset=" << c.offset << " lba=" << c.lba;
+  }
+}
+
+// The shift of a transfer against the disc, found by trying every shift up to `most`.
+std::optional<int> shift_of(Drive& d, std::int32_t lba, int most) {
+  for (int s = -most; s <= most; ++s) {
+    const auto disc = d.disc->bytes((std::int64_t{lba} * fake_sector_samples + s) * 4, d.data.size());
+    if (disc == d.data) return s;
+  }
+  return std::nullopt;
+}
+
+TEST(FakeDriveModel, JittersTheStartOfAShareOfTheReads) {
+  struct Case {
+    double share;
+    int max;
+  } cases[] = {{0.0, 40}, {1.0, 40}, {0.5, 8}};
+  for (const auto& c : cases) {
+    DriveFaults faults;
+    faults.jitter_share = c.share;
+    faults.jitter_max_samples = c.max;
+    Drive d(faults);
+    int jittered = 0;
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_TRUE(d.read_cd(20, 5).good);
+      const auto shift = shift_of(d, 20, c.max);
+      ASSERT_TRUE(shift) << "share=" << c.share << ": not a shifted copy of the disc";
+      if (*shift != 0) ++jittered;
+    }
+    EXPECT_NEAR(jittered / 200.0, c.share, 0.1) << "share=" << c.share;
+  }
+}
+
+TEST(FakeDriveModel, DroppedSamplesShiftTheRestOfTheTransfer) {
+  DriveFaults faults;
+  faults.drop_share = 1;
+  faults.drop_max_samples = 6;
+  Drive d(faults);
+  ASSERT_TRUE(d.read_cd(10, 4).good);
+  const auto disc = d.disc->bytes(10 * fake_sector_bytes, d.data.size() + 6 * 4);
+  // A head that matches the disc, then a tail that matches it 1 to 6 samples on.
+  std::size_t head = 0;
+  while (head < d.data.size() && d.data[head] == disc[head]) ++head;
+  ASSERT_LT(head, d.data.size());
+  head -= head % 4;
+  bool found = false;
+  for (std::size_t drop = 1; drop <= 6 && !found; ++drop)
+    found = std::equal(d.data.begin() + static_cast<std::ptrdiff_t>(head), d.data.end(),
+                       disc.begin() + static_cast<std::ptrdiff_t>(head + drop * 4));
+  EXPECT_TRUE(found);
+}
+
+// What five reads of sector 30 give, under a fault on sectors 30..31.
+TEST(FakeDriveModel, SectorFaultsOverRepeatedReads) {
+  enum Read { right, medium_error, wrong_a, wrong_b, wrong_other };
+  struct Case {
+    SectorFaultKind kind;
+    int tries;
+    std::vector<Read> reads;  // wrong_a / wrong_b: the same wrong bytes; wrong_other: new ones each time
+  } cases[] = {
+      {SectorFaultKind::unreadable, 2, {medium_error, medium_error, right, right, right}},
+      {SectorFaultKind::unreadable, 0, {medium_error, medium_error, medium_error, medium_error, medium_error}},
+      {SectorFaultKind::wrong_first_reads, 2, {wrong_a, wrong_a, right, right, right}},
+      {SectorFaultKind::wrong_same, 0, {wrong_a, wrong_a, wrong_a, wrong_a, wrong_a}},
+      {SectorFaultKind::wrong_random, 0, {wrong_other, wrong_other, wrong_other, wrong_other, wrong_other}},
+  };
+  for (const auto& c : cases) {
+    DriveFaults faults;
+    faults.sectors = {{c.kind, 30, 2, c.tries}};
+    Drive d(faults);
+    std::vector<std::vector<std::uint8_t>> wrongs;
+    for (std::size_t i = 0; i < c.reads.size(); ++i) {
+      const CommandStatus s = d.read_cd(29, 3);  // sectors 29..31: the fault in the middle
+      const std::string where = "kind=" + std::to_string(static_cast<int>(c.kind)) + " read=" + std::to_string(i);
+      if (c.reads[i] == medium_error) {
+        ASSERT_FALSE(s.good) << where;
+        EXPECT_EQ(s.sense_key, sense_medium_error) << where;
+        EXPECT_EQ(s.asc, asc_unrecovered_read_error) << where;
+        EXPECT_EQ(s.information, 30) << where;
+        continue;
+      }
+      ASSERT_TRUE(s.good) << where;
+      EXPECT_EQ(d.audio(0), disc_sector(d, 29)) << where << ": a sound sector beside the bad ones";
+      if (c.reads[i] == right) {
+        EXPECT_EQ(d.audio(1), disc_sector(d, 30)) << where;
+        continue;
+      }
+      EXPECT_NE(d.audio(1), disc_sector(d, 30)) << where;
+      EXPECT_NE(d.audio(2), disc_sector(d, 31)) << where;
+      for (const auto& earlier : wrongs) {
+        if (c.reads[i] == wrong_other) {
+          EXPECT_NE(d.audio(1), earlier) << where;
+        } else {
+          EXPECT_EQ(d.audio(1), earlier) << where;
+        }
+      }
+      wrongs.push_back(d.audio(1));
+    }
+    EXPECT_EQ(d.model->counts().medium_errors,
+              static_cast<std::int64_t>(std::count(c.reads.begin(), c.reads.end(), medium_error)));
+  }
+}
+
+// The C2 bits of a delivered sector: which of its bytes differ from the disc's.
+std::vector<std::uint8_t> wrong_bytes(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& disc) {
+  std::vector<std::uint8_t> bits(294, 0);
+  for (std::size_t i = 0; i < got.size(); ++i)
+    if (got[i] != disc[i]) bits[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+  return bits;
+}
+
+TEST(FakeDriveModel, C2PointersMarkTheWrongBytesAsTheDriveOffersThem) {
+  struct Case {
+    C2Support c2;
+    int field;  // READ CD's C2 field: 1 the pointers, 2 the block error byte, a pad byte and the pointers
+    bool honest_bits;
+  } cases[] = {{C2Support::honest, 1, true}, {C2Support::honest, 2, true}, {C2Support::never_set, 1, false},
+               {C2Support::never_set, 2, false}};
+  for (const auto& c : cases) {
+    DriveFaults faults;
+    faults.sectors = {{SectorFaultKind::wrong_same, 12, 1, 0}};
+    FakeDriveSetup setup;
+    setup.c2 = c.c2;
+    Drive d(faults, setup);
+    ASSERT_TRUE(d.read_cd(11, 2, c.field).good);
+    const std::size_t per = fake_sector_bytes + (c.field == 1 ? 294 : 296);
+    for (std::size_t i = 0; i < 2; ++i) {
+      const auto got = d.audio(i, per);
+      const auto* after = d.data.data() + i * per + fake_sector_bytes;
+      const auto expected = c.honest_bits ? wrong_bytes(got, disc_sector(d, 11 + static_cast<std::int64_t>(i)))
+                                          : std::vector<std::uint8_t>(294, 0);
+      std::uint8_t any = 0;
+      for (auto b : expected) any |= b;
+      if (c.field == 2) {
+        EXPECT_EQ(after[0], any) << "sector " << i;
+        EXPECT_EQ(after[1], 0) << "sector " << i;
+        after += 2;
+      }
+      EXPECT_EQ(std::vector<std::uint8_t>(after, after + 294), expected) << "c2=" << static_cast<int>(c.c2)
+                                                                          << " field=" << c.field << " sector " << i;
+      if (c.honest_bits) {
+        EXPECT_EQ(any != 0, i == 1);
+      }
+    }
+  }
+}
+
+TEST(FakeDriveModel, ADriveWithoutC2SaysSoAndRefusesToDeliverThem) {
+  FakeDriveSetup setup;
+  setup.c2 = C2Support::absent;
+  Drive d({}, setup);
+  const CommandStatus s = d.read_cd(0, 1, 1);
+  EXPECT_FALSE(s.good);
+  EXPECT_EQ(s.sense_key, sense_illegal_request);
+  EXPECT_TRUE(d.read_cd(0, 1, 0).good);
+  for (C2Support c2 : {C2Support::absent, C2Support::honest}) {
+    setup.c2 = c2;
+    Drive drive({}, setup);
+    const std::uint8_t cdb[10] = {0x5A, 0x08, 0x2A, 0, 0, 0, 0, 0, 64, 0};  // MODE SENSE(10) page 2A
+    std::vector<std::uint8_t> page(64);
+    ASSERT_TRUE(drive.model->command(cdb, page).good);
+    ASSERT_EQ(page[8], 0x2A);
+    EXPECT_EQ((page[8 + 5] & 0x10) != 0, c2 != C2Support::absent) << "the C2 pointer bit of page 2A";
+  }
+}
+
+TEST(FakeDriveModel, TheCacheAnswersRereadsUntilAReadElsewhereFlushesIt) {
+  DriveFaults faults;
+  faults.sectors = {{SectorFaultKind::wrong_first_reads, 5, 1, 1}};
+  struct Case {
+    int cache_sectors;
+    std::int32_t between;  // a sector read between the two reads of 4..6 (-1: none)
+    bool second_right;
+  } cases[] = {{0, -1, true}, {16, -1, false}, {16, 7, false}, {16, 40, true}, {2, -1, true}};
+  for (const auto& c : cases) {
+    FakeDriveSetup setup;
+    setup.cache_sectors = c.cache_sectors;
+    Drive d(faults, setup);
+    ASSERT_TRUE(d.read_cd(4, 3).good);
+    EXPECT_NE(d.audio(1), disc_sector(d, 5));
+    if (c.between >= 0) {
+      ASSERT_TRUE(d.read_cd(c.between, 1).good);
+    }
+    ASSERT_TRUE(d.read_cd(4, 3).good);
+    EXPECT_EQ(d.audio(1) == disc_sector(d, 5), c.second_right)
+        << "cache=" << c.cache_sectors << " between=" << c.between;
+    const std::int64_t reads = c.between >= 0 ? 7 : 6;
+    EXPECT_EQ(d.model->counts().sectors_read, reads);
+    EXPECT_EQ(d.model->counts().disc_reads, c.second_right ? reads : reads - 3);
+  }
+}
+
+TEST(FakeDriveModel, ReadsIntoLeadInAndLeadOutAsAllowed) {
+  struct Case {
+    bool lead_in, lead_out;
+    std::int32_t lba, count;
+    bool good;
+  } cases[] = {{false, false, 0, 2, true},   {false, false, -1, 2, false}, {true, false, -150, 2, true},
+               {true, false, -151, 2, false}, {false, false, 58, 2, true},  {false, false, 59, 2, false},
+               {false, true, 59, 2, true},    {false, true, 159, 2, false}};
+  for (const auto& c : cases) {
+    FakeDriveSetup setup;
+    setup.overread_lead_in = c.lead_in;
+    setup.overread_lead_out = c.lead_out;
+    Drive d({}, setup);
+    const CommandStatus s = d.read_cd(c.lba, c.count);
+    EXPECT_EQ(s.good, c.good) << "lba=" << c.lba;
+    if (!s.good) {
+      EXPECT_EQ(s.sense_key, sense_illegal_request);
+      EXPECT_EQ(s.asc, asc_lba_out_of_range);
+    } else if (c.lba < 0 || c.lba + c.count > disc_sectors) {
+      EXPECT_EQ(d.audio(c.lba < 0 ? 0 : 1), std::vector<std::uint8_t>(fake_sector_bytes, 0)) << "silence";
+    }
+  }
+}
+
+TEST(FakeDriveModel, CountsFarSeeks) {
+  FakeDriveSetup setup;
+  setup.far_seek_sectors = 10;
+  Drive d({}, setup);
+  for (std::int32_t lba : {0, 2, 12, 13, 40, 45, 0}) ASSERT_TRUE(d.read_cd(lba, 1).good);
+  EXPECT_EQ(d.model->counts().far_seeks, 2);  // 13 -> 40 and 45 -> 0
+  EXPECT_EQ(d.model->counts().read_commands, 7);
+}
+
+TEST(FakeDriveModel, AnswersInquiryAndTheTableOfContents) {
+  FakeDriveSetup setup;
+  setup.vendor = "ACME";
+  setup.model = "CD-1";
+  setup.revision = "2.5";
+  Drive d({}, setup);
+  std::vector<std::uint8_t> b(96, 0);
+  const std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
+  ASSERT_EQ(d.model->command(inquiry, b).transferred, 36u);
+  EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 36), "ACME    CD-1            2.5 ");
+
+  const std::uint8_t toc[10] = {0x43, 0, 0, 0, 0, 0, 0, 0, 96, 0};  // format 0, LBA
+  ASSERT_EQ(d.model->command(toc, b).transferred, 4u + 4 * 8);
+  EXPECT_EQ((std::vector<std::uint8_t>(b.begin(), b.begin() + 4)), (std::vector<std::uint8_t>{0, 34, 1, 3}));
+  EXPECT_EQ(b[4 + 8 + 2], 2);
+  EXPECT_EQ(b[4 + 8 + 7], 20) << "track 2 starts at sector 20";
+  EXPECT_EQ(b[4 + 24 + 2], 0xAA);
+  EXPECT_EQ(b[4 + 24 + 7], 60) << "the lead-out at sector 60";
+
+  const std::uint8_t full_toc[10] = {0x43, 0x02, 0x02, 0, 0, 0, 0, 0, 96, 0};  // format 2
+  ASSERT_EQ(d.model->command(full_toc, b).transferred, 4u + 6 * 11);
+  EXPECT_EQ(b[7], 0xA0);
+  EXPECT_EQ(b[13], 0x00) << "a CD-DA disc";
+  EXPECT_EQ(b[4 + 2 * 11 + 3], 0xA2);
+  EXPECT_EQ((std::vector<std::uint8_t>(b.begin() + 4 + 2 * 11 + 8, b.begin() + 4 + 2 * 11 + 11)),
+            (std::vector<std::uint8_t>{0, 2, 60})) << "the lead-out at 00:02:60 (sector 60 after 150 of lead-in)";
+}
+
+TEST(DriveConfig, ReadsBackWhatItWrites) {
+  DriveConfig c;
+  c.bin = "/some folder/disc.bin";
+  c.node = "/tmp/x/cdrom";
+  c.counts = "/tmp/x/counts";
+  c.tracks = {{1, true, 0, 4500}, {2, false, 4500, 300}};
+  c.faults.read_offset = -1164;
+  c.faults.jitter_share = 0.25;
+  c.faults.jitter_max_samples = 50;
+  c.faults.drop_share = 0.5;
+  c.faults.drop_max_samples = 3;
+  c.faults.seed = 99;
+  c.faults.sectors = {{SectorFaultKind::wrong_random, 10, 3, 0}, {SectorFaultKind::unreadable, 20, 1, 4}};
+  c.setup.vendor = "TWO WORD";
+  c.setup.c2 = C2Support::never_set;
+  c.setup.accurate_stream = false;
+  c.setup.cache_sectors = 1000;
+  c.setup.overread_lead_out = true;
+  const std::string text = format_config(c);
+  EXPECT_EQ(format_config(read_config(text)), text);
+  EXPECT_EQ(read_config(text).setup.vendor, "TWO WORD");
+  EXPECT_THROW(read_config(text + "jitter lots\n"), std::runtime_error);
+  EXPECT_THROW(read_config("bin x\n"), std::runtime_error) << "no tracks";
+}
+
+TEST(DriveConfig, ReadsTheTrackTableOfAGeneratedCueSheet) {
+  const std::string cue =
+      "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 MODE1/2352\n"
+      "    INDEX 01 00:59:71\n";
+  const auto tracks = cue_tracks(cue, 6000ull * 2352);
+  ASSERT_EQ(tracks.size(), 2u);
+  EXPECT_EQ(tracks[1].first_sector, 59 * 75 + 71);
+  EXPECT_EQ(tracks[0].length_sectors, 59 * 75 + 71);
+  EXPECT_EQ(tracks[1].length_sectors, 6000 - (59 * 75 + 71));
+  EXPECT_FALSE(tracks[1].audio);
+  EXPECT_EQ(cue_bin_name(cue), "disc.bin");
+}
+
+}  // namespace
+}  // namespace tunecut::testing
