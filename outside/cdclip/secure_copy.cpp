@@ -16,6 +16,10 @@ namespace {
 // A run of this many sectors whose two clean reads differ is a stream that slipped, not
 // a scratch.
 constexpr std::int32_t unsteady_run_sectors = 16;
+// Tries of the two passes with paranoia's overlap checks. Paranoia aligns its output with
+// the first read it makes after a start, so a pass whose first read slipped is shifted
+// as a whole; another try starts afresh.
+constexpr int corrected_tries = 4;
 
 std::string offset_text(int samples) {
   return (samples > 0 ? "+" : "") + std::to_string(samples);
@@ -91,7 +95,7 @@ SecureCopy copy_securely(DriveReaders& drive, const TrackSpan& track, const Trac
   SectorReader* stream = drive.stream_reader();
   if (stream && stream_holds_steady(*stream, track.first_sector, track.length_sectors))
     readers.push_back(stream);
-  readers.push_back(&drive.corrected_reader());
+  for (int i = 0; i < corrected_tries; ++i) readers.push_back(&drive.corrected_reader());
 
   const AudioSink to_file = [&](std::int32_t index, std::span<const std::uint8_t> audio) {
     file.write_at(wav_header_bytes + sector_bytes(index), audio);
@@ -105,15 +109,13 @@ SecureCopy copy_securely(DriveReaders& drive, const TrackSpan& track, const Trac
   for (std::size_t r = 0; r < readers.size(); ++r) {
     SectorReader& reader = *readers[r];
     const bool last_reader = r + 1 == readers.size();
-    limits.unsteady_run = last_reader ? 0 : unsteady_run_sectors;
+    limits.unsteady_run = unsteady_run_sectors;
     limits.progress = [&](std::int32_t done) { progress.update(done / 2); };
     const FirstPass first = read_first_pass(reader, window, place, to_file, limits);
     if (first.ran_out_of_time) time_out(" in the first pass");
     limits.progress = [&](std::int32_t done) { progress.update((track.length_sectors + done) / 2); };
     const SecondPass second = read_second_pass(reader, window, place, first, to_file, limits);
     copy.sectors_asked = reader.sectors_asked();
-    if (second.unsteady) continue;  // the next reader corrects what this one let slip
-
     auto keep_and_fail = [&](const std::string& reason) {
       std::string kept;
       if (!options.suspect_name.empty()) {
@@ -122,6 +124,12 @@ SecureCopy copy_securely(DriveReaders& drive, const TrackSpan& track, const Trac
       }
       fail(reason + kept);
     };
+    if (second.unsteady && last_reader) {
+      keep_and_fail("the drive's stream kept slipping on track " + std::to_string(track.number) +
+                    " (" + std::to_string(corrected_tries) +
+                    " tries with overlap checks); copy not verified");
+    }
+    if (second.unsteady) continue;  // the next reader, or a fresh start, corrects the slip
     if (second.ran_out_of_time) {
       keep_and_fail("time limit of " + std::to_string(limit.count()) + " s reached" +
                     (second.suspects.empty() ? " on track " + std::to_string(track.number)
@@ -146,10 +154,11 @@ SecureCopy copy_securely(DriveReaders& drive, const TrackSpan& track, const Trac
                             : options.overread    ? ""
                                                   : " (CDCLIP_OVERREAD=1 reads them where the drive can)"));
     }
-    if (r > 0 && stream) copy.notes.push_back("the drive's stream slipped; read again with overlap checks");
+    if (readers[0] == stream && readers[r] != stream)
+      copy.notes.push_back("the drive's stream slipped; read again with overlap checks");
     return copy;
   }
-  fail("no reader");  // not reached: the last reader never ends unsteady
+  fail("no reader");  // not reached: the last reader returns or fails
 }
 
 }  // namespace tunecut::cdclip

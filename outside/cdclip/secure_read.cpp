@@ -79,6 +79,24 @@ ChunkRead read_chunk(SectorReader& reader, const TrackWindow& window, std::int32
   return chunk;
 }
 
+// Sector `index` read again after sector index - 1, whose audio is settled as `border`:
+// a read that slipped shows in the border, which then does not match, and the read
+// counts for nothing. Without a border (the track's first sector, or one after another
+// unsettled one), the sector alone.
+SingleRead read_again(SectorReader& reader, const TrackWindow& window, std::int32_t index,
+                      const std::optional<SectorHash>& border, std::span<std::uint8_t> audio) {
+  if (!border) return read_single(reader, window, index, audio);
+  std::vector<std::uint8_t> pair(sector_bytes(2));
+  const WindowRead got = read_window(reader, window, index - 1, 2, pair);
+  if (!got.ok) return {SectorState::unreadable, got.detail, 0};
+  if (hash_sector(std::span(pair).first(bytes_per_sector)) != *border ||
+      (!got.c2_flagged.empty() && got.c2_flagged[0]))
+    return {SectorState::c2_flagged, "the read slipped", 0};
+  std::memcpy(audio.data(), pair.data() + bytes_per_sector, bytes_per_sector);
+  const bool flagged = !got.c2_flagged.empty() && got.c2_flagged[1];
+  return {flagged ? SectorState::c2_flagged : SectorState::clean, {}, 0};
+}
+
 }  // namespace
 
 SectorHash hash_sector(std::span<const std::uint8_t> audio) {
@@ -135,6 +153,8 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
   std::vector<std::uint8_t> buffer(sector_bytes(pass_read_sectors));
   std::vector<std::uint8_t> again(bytes_per_sector);
   std::int32_t differing_run = 0;
+  // The hash of each sector's audio once two reads agreed on it.
+  std::vector<std::optional<SectorHash>> settled(static_cast<std::size_t>(window.length_sectors));
   reader.defeat_cache(disc_sector_of(window, 0));
   for (std::int32_t done = 0; done < window.length_sectors;) {
     check_stop(limits);
@@ -159,6 +179,7 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
       const bool same = first.hashes[index] == hash_sector(sector);
       if (both_clean && same) {
         differing_run = 0;
+        settled[index] = first.hashes[index];
         continue;
       }
       differing_run = both_clean ? differing_run + 1 : 0;
@@ -185,7 +206,8 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
           break;
         }
         reader.defeat_cache(disc_sector_of(window, index));
-        const SingleRead single = read_single(reader, window, index, again);
+        const SingleRead single =
+            read_again(reader, window, index, index > 0 ? settled[index - 1] : std::nullopt, again);
         if (single.state == SectorState::unreadable && pass.first_fault.empty())
           pass.first_fault = single.detail;
         if (single.state != SectorState::clean) continue;
@@ -195,6 +217,7 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
           continue;
         }
         confirmed = true;
+        settled[index] = h;
         std::memcpy(sector.data(), again.data(), bytes_per_sector);
         if (first.states[index] != SectorState::clean || first.hashes[index] != h) {
           patch(index, sector);
