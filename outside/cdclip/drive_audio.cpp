@@ -12,6 +12,7 @@
 
 #include "outside/cdclip/cd_audio.h"
 #include "outside/cdclip/cdio_messages.h"
+#include "outside/cdclip/stop_signal.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -233,6 +234,9 @@ class ParanoiaDriveAudio final : public DriveAudio {
   SectorReader& corrected_reader() override { return corrected_; }
 
   long drive_read(void* buffer, lsn_t begin, long sectors) {
+    // After Ctrl-C every read fails at once, so that paranoia gives up on its retries and
+    // the copy stops at its next step instead of after them.
+    if (stop_signal()) return -1;
     asked_ += sectors;
     if (replacement_) return std::min(replacement_(buffer, begin, sectors), sectors);
     return library_read_(drive_.get(), buffer, begin, sectors);

@@ -57,20 +57,25 @@ std::chrono::seconds time_limit_for(std::int32_t length_sectors) {
 
 bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector,
                          std::int32_t length_sectors) {
-  constexpr std::int32_t span = 12;
+  constexpr std::int32_t span = 24;
   if (length_sectors < 3 * span + 2) return true;  // too short to tell; the passes still compare
   std::vector<std::uint8_t> a(sector_bytes(span)), b(sector_bytes(span));
   std::vector<std::uint8_t> c2a(reader.gives_c2() ? span * c2_bytes_per_sector : 0), c2b(c2a.size());
   for (int probe = 0; probe < 3; ++probe) {
-    const std::int32_t at = first_sector + (length_sectors - span - 1) * (probe + 1) / 4;
+    const std::int32_t at = first_sector + (length_sectors - span - 1) * (2 * probe + 1) / 6;
     reader.defeat_cache(at);
     if (!reader.read(at, span, a, c2a).ok) continue;
     reader.defeat_cache(at);
     if (!reader.read(at + 1, span, b, c2b).ok) continue;
-    // Sector at + 1 + k of the second read is sector k + 1 of the first.
-    const auto first = std::span(a).subspan(bytes_per_sector);
-    const auto second = std::span(b).first(sector_bytes(span - 1));
-    if (!std::equal(first.begin(), first.end(), second.begin())) return false;
+    // Sector at + 1 + k of the second read is sector k + 1 of the first. A slip moves
+    // every sector of a read; bad sectors on the disc leave the others alike.
+    bool any_alike = false;
+    for (std::int32_t k = 0; k + 1 < span && !any_alike; ++k) {
+      const auto x = std::span(a).subspan(sector_bytes(k + 1), bytes_per_sector);
+      const auto y = std::span(b).subspan(sector_bytes(k), bytes_per_sector);
+      any_alike = std::equal(x.begin(), x.end(), y.begin());
+    }
+    if (!any_alike) return false;
   }
   return true;
 }
@@ -88,7 +93,6 @@ SecureCopy copy_securely(DriveReaders& drive, const TrackSpan& track, const Trac
   const auto limit = options.time_limit.value_or(time_limit_for(track.length_sectors));
   PassLimits limits;
   limits.deadline = std::chrono::steady_clock::now() + limit;
-  limits.most_rereads = options.most_rereads;
   limits.stop = stop_signal;
 
   std::vector<SectorReader*> readers;
@@ -110,6 +114,8 @@ SecureCopy copy_securely(DriveReaders& drive, const TrackSpan& track, const Trac
     SectorReader& reader = *readers[r];
     const bool last_reader = r + 1 == readers.size();
     limits.unsteady_run = unsteady_run_sectors;
+    // Paranoia retries a bad sector itself before it gives its audio: fewer re-reads.
+    limits.most_rereads = &reader == stream ? options.most_rereads : std::max(1, options.most_rereads / 4);
     limits.progress = [&](std::int32_t done) { progress.update(done / 2); };
     const FirstPass first = read_first_pass(reader, window, place, to_file, limits);
     if (first.ran_out_of_time) time_out(" in the first pass");

@@ -140,9 +140,9 @@ TEST(SecureCopy, ReadsACleanTrackTwiceAndDefeatsTheCacheBetweenThePasses) {
   const Outcome out = copy_track(drive, 2);
   ASSERT_EQ(out.failure, "");
   EXPECT_TRUE(audio_of(out.file) == expected_audio(drive, 2));
-  // The passes, the probe's 3 x 24 sectors, a far read before the second pass and each re-read.
+  // The passes, the probe's 3 x 48 sectors, a far read before the second pass and each re-read.
   EXPECT_EQ(drive.corrected.asked, 0);
-  EXPECT_LE(drive.stream.asked, 2 * 600 + 72 + 4);
+  EXPECT_LE(drive.stream.asked, 2 * 600 + 144 + 4);
   EXPECT_GE(drive.stream.cache_defeats, 2);
   // Without the far read the second pass would get the first one's wrong audio back from
   // the cache, and the two would agree.
@@ -194,7 +194,7 @@ TEST(SecureCopy, TheReadOffsetShiftsTheStreamAndLeavesSilenceOnlyOutsideTheDisc)
 
 TEST(SecureCopy, AStreamThatSlipsIsReadAgainWithOverlapChecks) {
   ScriptedDrive drive;
-  // The probe's reads hold steady; the second pass's first read starts 300 samples late.
+  // The probe's reads hold steady; the first pass's second read starts 300 samples late.
   drive.stream.slips = {{7, 300}};
   const Outcome out = copy_track(drive, 2);
   ASSERT_EQ(out.failure, "");
@@ -209,7 +209,7 @@ TEST(SecureCopy, AProbeThatSeesTheStreamSlipLeavesItForTheOverlapChecks) {
   const Outcome out = copy_track(drive, 2);
   ASSERT_EQ(out.failure, "");
   EXPECT_TRUE(audio_of(out.file) == expected_audio(drive, 2));
-  EXPECT_EQ(drive.stream.asked, 2 * 12);  // the first probe
+  EXPECT_EQ(drive.stream.asked, 2 * 24);  // the first probe
 }
 
 TEST(SecureCopy, TheTimeLimitEndsACopyOfABadSectorAndTheSuspectCopyIsKept) {

@@ -1,0 +1,193 @@
+// The cdclip program on a drive: the fake drive under the built program, one row per
+// fault. Every row ends in an exact copy, or in exit 1 with no WAV and no temporary file;
+// the one exception is a sector that reads wrong the same way every time on a drive that
+// gives no C2 flags, which no reading can tell from a good one. Prints the sectors read
+// per track sector and the time of each row. Needs root (mknod); skipped otherwise.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+
+#include "outside/cdclip/cd_audio.h"
+#include "outside/cdclip/disc_image.h"
+#include "outside/cdclip/wav_header.h"
+#include "testing/fake_drive/fake_drive.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace tunecut::cdclip {
+namespace {
+
+using tunecut::testing::C2Support;
+using tunecut::testing::DriveFaults;
+using tunecut::testing::FakeDrive;
+using tunecut::testing::FakeDriveSetup;
+using tunecut::testing::ProgramResult;
+using tunecut::testing::SectorFaultKind;
+using tunecut::testing::TempDir;
+
+// The files in `dir` but the fake drive's own.
+std::set<std::string> names_in(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (!entry.is_block_file() && !entry.path().filename().string().starts_with("fake_drive."))
+      names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+class CdclipDrive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const auto why = FakeDrive::unavailable_reason()) GTEST_SKIP() << "no fake CD drive: " << *why;
+    lengths = track_lengths(3, 60);
+    files = write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
+    bin = dir.read("disc.bin");
+  }
+  std::int32_t track_start(int track) const {
+    std::int32_t start = 0;
+    for (int k = 1; k < track; ++k) start += lengths[static_cast<std::size_t>(k - 1)];
+    return start;
+  }
+  // The track's WAV file, with `silent_end` samples at its end as silence.
+  std::string exact_wav(int track, int silent_end = 0) const {
+    const std::size_t bytes = sector_bytes(lengths[static_cast<std::size_t>(track - 1)]);
+    std::string audio = bin.substr(sector_bytes(track_start(track)), bytes);
+    std::fill(audio.end() - silent_end * frame_bytes, audio.end(), '\0');
+    const auto header = wav_header(static_cast<std::uint32_t>(bytes));
+    return std::string(header.begin(), header.end()) + audio;
+  }
+  ProgramResult cdclip(const FakeDrive& drive, int track,
+                       const std::map<std::string, std::optional<std::string>>& env) {
+    auto run = tunecut::testing::built_program(
+        "cdclip", {wav_name(track), "/track=00" + std::to_string(track), "/wav", "/speed=4"}, dir.path());
+    run.env = drive.env();
+    for (const auto& [k, v] : env) run.env[k] = v;
+    return run_program(run);
+  }
+  static std::string wav_name(int track) { return "TRACK00" + std::to_string(track) + ".wav"; }
+
+  TempDir dir;
+  std::vector<std::int32_t> lengths;
+  DiscImageFiles files;
+  std::string bin;
+};
+
+enum class Expect { exact, exact_or_failure, failure, wrong_unseen };
+
+TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
+  const std::int32_t middle = track_start(2) + lengths[1] / 2;
+  auto sectors = [&](SectorFaultKind kind, int count, int tries) {
+    DriveFaults f;
+    f.sectors = {{kind, middle, count, tries}};
+    return f;
+  };
+  auto jitter = [](double share, int most) {
+    DriveFaults f;
+    f.jitter_share = share;
+    f.jitter_max_samples = most;
+    return f;
+  };
+  auto drops = [](double share, int most) {
+    DriveFaults f;
+    f.drop_share = share;
+    f.drop_max_samples = most;
+    return f;
+  };
+  auto offset = [](int samples) {
+    DriveFaults f;
+    f.read_offset = samples;
+    return f;
+  };
+  FakeDriveSetup plain, no_c2, c2_never_set, inaccurate, cached, overread;
+  no_c2.c2 = C2Support::absent;
+  c2_never_set.c2 = C2Support::never_set;
+  inaccurate.accurate_stream = false;
+  inaccurate.c2 = C2Support::absent;
+  cached.cache_sectors = 1000;
+  cached.c2 = C2Support::absent;
+  overread.overread_lead_out = true;
+  using Env = std::map<std::string, std::optional<std::string>>;
+  const Env none;
+  const Env offset_667 = {{"CDCLIP_READ_OFFSET", "+667"}};
+
+  struct Row {
+    const char* name;
+    DriveFaults faults;
+    FakeDriveSetup setup;
+    Env env;
+    Expect expect;
+    int track = 2;
+    int silent_end = 0;
+  };
+  const Row rows[] = {
+      {"none", {}, plain, none, Expect::exact},
+      {"jitter on 10% of reads, up to 50 samples", jitter(0.1, 50), plain, none, Expect::exact},
+      {"jitter on 50% of reads, up to 300 samples", jitter(0.5, 300), plain, none, Expect::exact_or_failure},
+      {"jitter on 10% of reads, stream not accurate", jitter(0.1, 50), inaccurate, none, Expect::exact},
+      {"dropped samples on 5% of reads, up to 20", drops(0.05, 20), plain, none, Expect::exact_or_failure},
+      {"10 sectors unreadable for 3 tries", sectors(SectorFaultKind::unreadable, 10, 3), plain, none, Expect::exact},
+      {"1 sector never readable", sectors(SectorFaultKind::unreadable, 1, 0), plain, none, Expect::failure},
+      {"10 sectors wrong on the first 2 reads, C2", sectors(SectorFaultKind::wrong_first_reads, 10, 2), plain, none,
+       Expect::exact},
+      {"10 sectors wrong on the first read, no C2", sectors(SectorFaultKind::wrong_first_reads, 10, 1), no_c2, none,
+       Expect::exact},
+      {"10 sectors wrong on the first read, a cache of 1000 sectors",
+       sectors(SectorFaultKind::wrong_first_reads, 10, 1), cached, none, Expect::exact},
+      {"10 sectors wrong on the first read, stream not accurate", sectors(SectorFaultKind::wrong_first_reads, 10, 1),
+       inaccurate, none, Expect::exact},
+      {"10 sectors wrong the same way every read, C2", sectors(SectorFaultKind::wrong_same, 10, 0), plain, none,
+       Expect::failure},
+      // No reading can see these: the drive flags nothing and every read agrees.
+      {"10 sectors wrong the same way every read, no C2", sectors(SectorFaultKind::wrong_same, 10, 0), no_c2, none,
+       Expect::wrong_unseen},
+      {"10 sectors wrong the same way every read, C2 never set", sectors(SectorFaultKind::wrong_same, 10, 0),
+       c2_never_set, none, Expect::wrong_unseen},
+      {"10 sectors wrong differently every read, C2", sectors(SectorFaultKind::wrong_random, 10, 0), plain, none,
+       Expect::failure},
+      {"10 sectors wrong differently every read, no C2", sectors(SectorFaultKind::wrong_random, 10, 0), no_c2, none,
+       Expect::failure},
+      {"read offset +667, given", offset(667), plain, offset_667, Expect::exact},
+      {"read offset -1164, given", offset(-1164), plain, {{"CDCLIP_READ_OFFSET", "-1164"}}, Expect::exact},
+      {"read offset +667 on the last track, no overread", offset(667), plain, offset_667, Expect::exact, 3, 667},
+      {"read offset +667 on the last track, overread", offset(667), overread,
+       {{"CDCLIP_READ_OFFSET", "+667"}, {"CDCLIP_OVERREAD", "1"}}, Expect::exact, 3},
+  };
+  std::printf("%-62s %6s %9s %7s\n", "fault", "exit", "read/sec", "seconds");
+  for (const Row& row : rows) {
+    const std::set<std::string> before = names_in(dir.path());
+    FakeDrive drive(dir.path(), files.cue, row.faults, row.setup);
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult r = cdclip(drive, row.track, row.env);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string wav = wav_name(row.track);
+    const bool made = names_in(dir.path()).count(wav) > 0;
+    const bool exact = made && dir.read(wav) == exact_wav(row.track, row.silent_end);
+    std::printf("%-62s %6d %9.2f %7.2f%s\n", row.name, r.exit_code,
+                static_cast<double>(drive.sectors_read()) / lengths[static_cast<std::size_t>(row.track - 1)],
+                seconds, r.exit_code == 0 && !exact ? "  (wrong copy)" : "");
+    const bool offset_given = row.env.count("CDCLIP_READ_OFFSET") > 0;
+    EXPECT_EQ(r.err.starts_with("cdclip: warning: no read offset for this drive"), !offset_given) << row.name;
+    if (r.exit_code == 0) {
+      EXPECT_NE(row.expect, Expect::failure) << row.name << ": " << r.err;
+      // The final line names the drive and the offset, after the test pass's CRC.
+      const std::string reader = "drive TUNECUT FAKE DRIVE 1.0, read offset " +
+                                 (offset_given ? *row.env.at("CDCLIP_READ_OFFSET") : std::string("0"));
+      EXPECT_NE(r.err.find(", test CRC32 "), std::string::npos) << row.name << ": " << r.err;
+      EXPECT_NE(r.err.find(", " + reader + ", "), std::string::npos) << row.name << ": " << r.err;
+      EXPECT_EQ(exact, row.expect != Expect::wrong_unseen) << row.name << ": " << r.err;
+      std::filesystem::remove(dir.path() / wav);
+    } else {
+      EXPECT_EQ(r.exit_code, 1) << row.name;
+      EXPECT_TRUE(row.expect == Expect::failure || row.expect == Expect::exact_or_failure)
+          << row.name << ": " << r.err;
+      // One line on standard error, after the warning for the missing offset.
+      EXPECT_TRUE(r.err.find("cdclip: ") != std::string::npos && r.err.ends_with("\n")) << row.name;
+    }
+    EXPECT_EQ(names_in(dir.path()), before) << row.name << ": no WAV, no temporary file";
+  }
+}
+
+}  // namespace
+}  // namespace tunecut::cdclip
