@@ -189,5 +189,26 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
   }
 }
 
+TEST_F(CdclipDrive, TheWholeJobCopiesThreeTracksExactlyFromADriveThatJitters) {
+  DriveFaults light;
+  light.jitter_share = 0.1;
+  light.jitter_max_samples = 50;
+  FakeDrive drive(dir.path(), files.cue, light);
+  const std::filesystem::path work = dir.path() / "work";
+  std::filesystem::create_directories(work);
+  auto run = tunecut::testing::built_program("tunecut", {"4", "1-3"}, work);
+  run.env = drive.env();
+  run.env["COMSPEC"] = std::nullopt;
+  run.env["NO87"] = std::nullopt;
+  run.env["CDCLIP_READ_OFFSET"] = "0";
+  run.env["PATH"] = tunecut::testing::bin_dir().string() + ":/usr/bin:/bin";
+  const ProgramResult r = run_program(run);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (int k = 1; k <= 3; ++k)
+    EXPECT_TRUE(tunecut::testing::read_file(work / wav_name(k)) == exact_wav(k)) << "track " << k;
+  EXPECT_EQ(tunecut::testing::read_file(work / "tunecut.log"),
+            "Reading Track 001\r\nReading Track 002\r\nReading Track 003\r\n");
+}
+
 }  // namespace
 }  // namespace tunecut::cdclip
