@@ -65,7 +65,9 @@ DriveSettings read_drive_settings(const std::function<const char*(const char*)>&
 std::string suspect_name_for(const std::string& wav_name) {
   const std::size_t slash = wav_name.rfind('/');
   const std::size_t dot = wav_name.rfind('.');
-  const bool has_ending = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  // A dot that opens the file's name starts no ending.
+  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  const bool has_ending = dot != std::string::npos && dot > name_start;
   if (!has_ending) return wav_name + ".suspect";
   return wav_name.substr(0, dot) + ".suspect" + wav_name.substr(dot);
 }
