@@ -189,6 +189,59 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
   }
 }
 
+// The sums of the final line, from 'CRC32' to the end of the AccurateRip field.
+std::string sums_of(const std::string& final_line) {
+  const std::size_t from = final_line.find("CRC32 ");
+  const std::size_t to = final_line.find(", ", final_line.find("AccurateRip v1 "));
+  return from == std::string::npos || to == std::string::npos ? "" : final_line.substr(from, to - from);
+}
+
+TEST_F(CdclipDrive, TheFinalLineCarriesTheSameSumsAsTheImagesAndTheTestPassAgrees) {
+  // The image's sums are checked against zlib's CRC-32 and an independent AccurateRip
+  // program (cdclip_program_test); the drive's copy of the first, a middle and the last
+  // track must carry the same, and a test CRC equal to its CRC.
+  FakeDrive drive(dir.path(), files.cue, {});
+  for (int k = 1; k <= 3; ++k) {
+    const ProgramResult from_drive = cdclip(drive, k, {{"CDCLIP_READ_OFFSET", "0"}});
+    ASSERT_EQ(from_drive.exit_code, 0) << from_drive.err;
+    auto image = tunecut::testing::built_program("cdclip", {"IMAGE.wav", "/track=" + std::to_string(k)}, dir.path());
+    image.env["CDCLIP_DEVICE"] = files.cue.string();
+    const ProgramResult from_image = run_program(image);
+    ASSERT_EQ(from_image.exit_code, 0) << from_image.err;
+    const std::string sums = sums_of(from_image.err);
+    ASSERT_FALSE(sums.empty()) << from_image.err;
+    EXPECT_EQ(sums_of(from_drive.err), sums) << "track " << k;
+    const std::string crc = sums.substr(6, 8);
+    EXPECT_NE(from_drive.err.find(", test CRC32 " + crc + ", drive TUNECUT FAKE DRIVE 1.0, read offset 0, "),
+              std::string::npos)
+        << from_drive.err;
+    EXPECT_EQ(dir.read(wav_name(k)), exact_wav(k));
+  }
+}
+
+TEST_F(CdclipDrive, AnUnverifiedCopyIsKeptOnlyOnRequestAndTheOffsetIsForDrivesOnly) {
+  DriveFaults bad;
+  bad.sectors = {{SectorFaultKind::unreadable, track_start(2) + 100, 3, 0}};
+  FakeDrive drive(dir.path(), files.cue, bad);
+  const ProgramResult r = cdclip(drive, 2, {{"CDCLIP_KEEP_SUSPECT", "1"}, {"CDCLIP_READ_OFFSET", "0"}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(r.err.starts_with("cdclip: copy not verified: 3 suspect sectors in track 2, the first at sector " +
+                                std::to_string(track_start(2) + 100) + " (0:01.33 into the track)"))
+      << r.err;
+  EXPECT_TRUE(r.err.ends_with("; the unverified copy is kept as TRACK002.suspect.wav\n")) << r.err;
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.bin", "disc.cue", "TRACK002.suspect.wav"}));
+  EXPECT_EQ(dir.read("TRACK002.suspect.wav").size(), exact_wav(2).size());
+
+  auto image = tunecut::testing::built_program("cdclip", {"IMAGE.wav", "/track=2"}, dir.path());
+  image.env = {{"CDCLIP_DEVICE", files.cue.string()}, {"CDCLIP_READ_OFFSET", "+667"}};
+  const ProgramResult from_image = run_program(image);
+  EXPECT_EQ(from_image.exit_code, 0);
+  EXPECT_TRUE(from_image.err.starts_with(
+      "cdclip: CDCLIP_READ_OFFSET is not applied to a disc image, which holds the disc's own samples\n"))
+      << from_image.err;
+  EXPECT_EQ(dir.read("IMAGE.wav"), exact_wav(2));
+}
+
 TEST_F(CdclipDrive, TheWholeJobCopiesThreeTracksExactlyFromADriveThatJitters) {
   DriveFaults light;
   light.jitter_share = 0.1;
