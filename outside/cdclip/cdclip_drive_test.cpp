@@ -54,7 +54,7 @@ class CdclipDrive : public ::testing::Test {
   std::string exact_wav(int track, int silent_end = 0) const {
     const std::size_t bytes = sector_bytes(lengths[static_cast<std::size_t>(track - 1)]);
     std::string audio = bin.substr(sector_bytes(track_start(track)), bytes);
-    std::fill(audio.end() - silent_end * frame_bytes, audio.end(), '\0');
+    std::fill(audio.end() - std::ptrdiff_t{silent_end} * frame_bytes, audio.end(), '\0');
     const auto header = wav_header(static_cast<std::uint32_t>(bytes));
     return std::string(header.begin(), header.end()) + audio;
   }
@@ -162,12 +162,12 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
     const ProgramResult r = cdclip(drive, row.track, row.env);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const std::string wav = wav_name(row.track);
-    const bool made = names_in(dir.path()).count(wav) > 0;
+    const bool made = names_in(dir.path()).contains(wav);
     const bool exact = made && dir.read(wav) == exact_wav(row.track, row.silent_end);
     std::printf("%-62s %6d %9.2f %7.2f%s\n", row.name, r.exit_code,
                 static_cast<double>(drive.sectors_read()) / lengths[static_cast<std::size_t>(row.track - 1)],
                 seconds, r.exit_code == 0 && !exact ? "  (wrong copy)" : "");
-    const bool offset_given = row.env.count("CDCLIP_READ_OFFSET") > 0;
+    const bool offset_given = row.env.contains("CDCLIP_READ_OFFSET");
     EXPECT_EQ(r.err.starts_with("cdclip: warning: no read offset for this drive"), !offset_given) << row.name;
     if (r.exit_code == 0) {
       EXPECT_NE(row.expect, Expect::failure) << row.name << ": " << r.err;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "outside/cdclip/cd_audio.h"
@@ -117,9 +118,9 @@ std::string trimmed(const char* text) {
 }
 
 class ParanoiaDriveAudio;
-// The one open drive, for the drive layer's read_audio pointer, which has no room for a
-// pointer of ours.
-ParanoiaDriveAudio* open_drive = nullptr;
+// The open drives by their drive layer's handle, for its read_audio pointer, which has
+// no room for a pointer of ours.
+std::map<const cdrom_drive_t*, ParanoiaDriveAudio*> open_drives;
 long routed_read_audio(cdrom_drive_t* d, void* buffer, lsn_t begin, long sectors);
 
 // The drive's stream by READ CD, C2 pointers included where the drive gives them.
@@ -189,7 +190,7 @@ class ParanoiaDriveAudio final : public DriveAudio {
     disc_sectors_ = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
     library_read_ = drive_->read_audio;
     drive_->read_audio = routed_read_audio;
-    open_drive = this;
+    open_drives[drive_.get()] = this;
     paranoia_ = new_paranoia(drive_.get());
     if (!setup.is_drive) return;
     cdio_hwinfo_t hw{};
@@ -213,7 +214,7 @@ class ParanoiaDriveAudio final : public DriveAudio {
     corrected_.close();
     paranoia_.reset();
     drive_->read_audio = library_read_;
-    if (open_drive == this) open_drive = nullptr;
+    open_drives.erase(drive_.get());
   }
 
   lsn_t track_first_sector(track_t track) const override {
@@ -293,8 +294,9 @@ class ParanoiaDriveAudio final : public DriveAudio {
   CorrectedReader corrected_;
 };
 
-long routed_read_audio(cdrom_drive_t*, void* buffer, lsn_t begin, long sectors) {
-  return open_drive ? open_drive->drive_read(buffer, begin, sectors) : -1;
+long routed_read_audio(cdrom_drive_t* d, void* buffer, lsn_t begin, long sectors) {
+  const auto it = open_drives.find(d);
+  return it == open_drives.end() ? -1 : it->second->drive_read(buffer, begin, sectors);
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ struct DriveAudioSetup {
 
 // Opens the audio of `cdio` (a drive, or an image read as one), which stays the caller's
 // and outlives the result; `name` is for messages. nullptr with `*error` set when the
-// drive cannot read audio. One drive is open at a time.
+// drive cannot read audio.
 std::unique_ptr<DriveAudio> open_drive_audio(CdIo_t* cdio, const std::string& name,
                                              std::string* error, DriveAudioSetup setup = {});
 

@@ -50,7 +50,7 @@ struct JitteringDrive {
     }
     std::int64_t shift = 0;
     if (std::uniform_real_distribution<double>(0, 1)(random) < share)
-      shift = std::uniform_int_distribution<int>(-most_samples, most_samples)(random) * frame_bytes;
+      shift = std::int64_t{std::uniform_int_distribution<int>(-most_samples, most_samples)(random)} * frame_bytes;
     auto* out = static_cast<std::uint8_t*>(buffer);
     const auto first = static_cast<std::int64_t>(begin) * bytes_per_sector + shift;
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(sector_bytes(sectors)); ++i) {
@@ -86,7 +86,7 @@ TEST(DriveAudio, ParanoiaUnderTheSecureCopyGivesAnExactTrackFromAJitteringDrive)
   const TrackSpan track{2, 300, 900, true};
   FakeTrackFile file;
   NoProgress progress;
-  const SecureCopy copy = copy_securely(*audio, track, {900 * 588, false, false}, file, progress,
+  const SecureCopy copy = copy_securely(*audio, track, {std::int64_t{900} * 588, false, false}, file, progress,
                                         [] { return 0; }, {});
   const auto want = track_audio(2, 900);
   ASSERT_EQ(file.bytes.size(), wav_header_bytes + want.size());

@@ -8,7 +8,7 @@ namespace {
 
 // Read offsets beyond two seconds are no drive's.
 constexpr int most_offset_samples = 88200;
-constexpr long long most_time_limit_seconds = 7 * 24 * 3600;
+constexpr long long most_time_limit_seconds = 7LL * 24 * 3600;
 
 std::string quoted(const char* name, const std::string& value) {
   return std::string(name) + " is '" + value + "'";

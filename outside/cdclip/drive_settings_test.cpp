@@ -12,10 +12,10 @@ namespace {
 TEST(DriveSettings, ReadsTheOffsetTheSwitchesAndTheTimeLimitOrSaysWhatIsWrong) {
   struct Case {
     std::map<std::string, std::string> env;
-    std::string error = "";
+    std::string error{};
     std::optional<int> offset = std::nullopt;
     bool overread = false;
-    std::string suspect = "";
+    std::string suspect{};
     std::optional<int> seconds = std::nullopt;
   };
   const std::string offset_help = "; it takes the drive's read offset in samples, such as +667 or -1164";

@@ -16,7 +16,7 @@
 
 namespace tunecut::cdclip {
 
-// Sectors asked for in one read: about 8 seconds of audio, 600 KB.
+// Sectors asked for in one read of an image: about 3.4 seconds of audio, 600 KB.
 inline constexpr std::int32_t read_sectors = 256;
 
 // The track `number` of the disc; a CdclipFailure when the disc has no such track or

@@ -50,10 +50,10 @@ struct Outcome {
   FakeTrackFile file;
 };
 
-Outcome copy_track(ScriptedDrive& drive, int number, SecureOptions options = {}) {
+Outcome copy_track(ScriptedDrive& drive, int number, const SecureOptions& options = {}) {
   Outcome out;
   const TrackSpan& track = tracks[number - 1];
-  const TrackPlace place{track.length_sectors * 588, number == 1, number == 3};
+  const TrackPlace place{std::int64_t{track.length_sectors} * 588, number == 1, number == 3};
   NoProgress progress;
   try {
     out.copy = copy_securely(drive, track, place, out.file, progress, [] { return 0; }, options);

@@ -30,7 +30,7 @@ ReadStatus FakeDiscReader::read(std::int32_t first, std::int32_t count, std::spa
   if (!overread_allowed && (first < 0 || first + count > disc_sectors_))
     return {false, "out of range"};
   bool all_cached = caches;
-  for (std::int32_t s = first; s < first + count && all_cached; ++s) all_cached = cache_.count(s) > 0;
+  for (std::int32_t s = first; s < first + count && all_cached; ++s) all_cached = cache_.contains(s);
   if (all_cached) {
     for (std::int32_t i = 0; i < count; ++i)
       std::memcpy(audio.data() + sector_bytes(i), cache_[first + i].data(), bytes_per_sector);
@@ -49,7 +49,7 @@ ReadStatus FakeDiscReader::read(std::int32_t first, std::int32_t count, std::spa
   }
   if (failed) return {false, "medium error"};
   const std::int64_t shift = (static_cast<std::int64_t>(read_offset_samples) +
-                              (slips.count(command) ? slips[command] : 0)) * frame_bytes;
+                              (slips.contains(command) ? slips[command] : 0)) * frame_bytes;
   if (c2) std::fill(c2_out.begin(), c2_out.end(), 0);
   for (std::int32_t i = 0; i < count; ++i) {
     std::uint8_t* to = audio.data() + sector_bytes(i);
