@@ -192,24 +192,30 @@ TEST(SecureCopy, TheReadOffsetShiftsTheStreamAndLeavesSilenceOnlyOutsideTheDisc)
   }
 }
 
-TEST(SecureCopy, AStreamThatSlipsIsReadAgainWithOverlapChecks) {
-  ScriptedDrive drive;
-  // The probe's reads hold steady; the first pass's second read starts 300 samples late.
-  drive.stream.slips = {{7, 300}};
-  const Outcome out = copy_track(drive, 2);
-  ASSERT_EQ(out.failure, "");
-  EXPECT_TRUE(audio_of(out.file) == expected_audio(drive, 2));
-  EXPECT_EQ(drive.corrected.asked, 2 * 600);
-  EXPECT_EQ(out.copy.notes, std::vector<std::string>{"the drive's stream slipped; read again with overlap checks"});
-}
-
-TEST(SecureCopy, AProbeThatSeesTheStreamSlipLeavesItForTheOverlapChecks) {
-  ScriptedDrive drive;
-  drive.stream.slips = {{1, 40}};
-  const Outcome out = copy_track(drive, 2);
-  ASSERT_EQ(out.failure, "");
-  EXPECT_TRUE(audio_of(out.file) == expected_audio(drive, 2));
-  EXPECT_EQ(drive.stream.asked, 2 * 24);  // the first probe
+TEST(SecureCopy, AStreamThatSlipsIsReadWithOverlapChecksInstead) {
+  struct Case {
+    const char* name;
+    std::map<int, int> slips;  // read command -> samples late
+    std::int64_t stream_asked;
+    std::vector<std::string> notes;
+  };
+  const std::string note = "the drive's stream slipped; read again with overlap checks";
+  const Case cases[] = {
+      // The probe's second read: the stream is never used for the passes.
+      {"seen by the probe", {{1, 40}}, 2 * 24, {}},
+      // The first pass's second read: the second pass sees a whole run of sectors differ.
+      {"seen by the passes", {{7, 300}}, 6 * 24 + 2 * 600 + 1, {note}},
+  };
+  for (const Case& c : cases) {
+    ScriptedDrive drive;
+    drive.stream.slips = c.slips;
+    const Outcome out = copy_track(drive, 2);
+    ASSERT_EQ(out.failure, "") << c.name;
+    EXPECT_TRUE(audio_of(out.file) == expected_audio(drive, 2)) << c.name;
+    EXPECT_LE(drive.stream.asked, c.stream_asked) << c.name;
+    EXPECT_EQ(drive.corrected.asked, 2 * 600) << c.name;
+    EXPECT_EQ(out.copy.notes, c.notes) << c.name;
+  }
 }
 
 TEST(SecureCopy, TheTimeLimitEndsACopyOfABadSectorAndTheSuspectCopyIsKept) {

@@ -116,31 +116,42 @@ std::int32_t FirstPass::not_clean() const {
       std::count_if(states.begin(), states.end(), [](SectorState s) { return s != SectorState::clean; }));
 }
 
+// Reads the track in order, a chunk at a time, and hands each chunk to `use(index, audio,
+// chunk)`, which returns false to end the pass there. False when the time ran out first.
+template <typename Use>
+bool read_in_chunks(SectorReader& reader, const TrackWindow& window, const PassLimits& limits,
+                    Use&& use) {
+  std::vector<std::uint8_t> buffer(sector_bytes(pass_read_sectors));
+  for (std::int32_t done = 0; done < window.length_sectors;) {
+    check_stop(limits);
+    if (out_of_time(limits)) return false;
+    const std::int32_t count = std::min(pass_read_sectors, window.length_sectors - done);
+    const auto audio = std::span(buffer).first(sector_bytes(count));
+    const ChunkRead chunk = read_chunk(reader, window, done, count, audio, limits);
+    if (!use(done, audio, chunk)) return true;
+    done += count;
+    limits.progress(done);
+  }
+  return true;
+}
+
 FirstPass read_first_pass(SectorReader& reader, const TrackWindow& window, const TrackPlace& place,
                           const AudioSink& sink, const PassLimits& limits) {
   FirstPass pass;
   TrackSums sums(place);
-  std::vector<std::uint8_t> buffer(sector_bytes(pass_read_sectors));
-  for (std::int32_t done = 0; done < window.length_sectors;) {
-    check_stop(limits);
-    if (out_of_time(limits)) {
-      pass.ran_out_of_time = true;
-      break;
-    }
-    const std::int32_t count = std::min(pass_read_sectors, window.length_sectors - done);
-    const auto audio = std::span(buffer).first(sector_bytes(count));
-    const ChunkRead chunk = read_chunk(reader, window, done, count, audio, limits);
-    for (std::int32_t i = 0; i < count; ++i)
-      pass.hashes.push_back(hash_sector(audio.subspan(sector_bytes(i), bytes_per_sector)));
+  pass.ran_out_of_time = !read_in_chunks(reader, window, limits, [&](std::int32_t done,
+                                                                     std::span<std::uint8_t> audio,
+                                                                     const ChunkRead& chunk) {
+    for (std::size_t i = 0; i < chunk.states.size(); ++i)
+      pass.hashes.push_back(hash_sector(audio.subspan(sector_bytes(static_cast<std::int64_t>(i)), bytes_per_sector)));
     pass.states.insert(pass.states.end(), chunk.states.begin(), chunk.states.end());
     pass.silent_samples += chunk.silent_samples;
     pass.overread_refused = pass.overread_refused || chunk.overread_refused;
     if (pass.first_fault.empty()) pass.first_fault = chunk.first_fault;
     sums.add(audio);
     sink(done, audio);
-    done += count;
-    limits.progress(done);
-  }
+    return true;
+  });
   pass.sums = sums.sums();
   return pass;
 }
@@ -150,21 +161,15 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
                             const AudioSink& patch, const PassLimits& limits) {
   SecondPass pass;
   TrackSums sums(place);
-  std::vector<std::uint8_t> buffer(sector_bytes(pass_read_sectors));
   std::vector<std::uint8_t> again(bytes_per_sector);
   std::int32_t differing_run = 0;
   // The hash of each sector's audio once two reads agreed on it.
   std::vector<std::optional<SectorHash>> settled(static_cast<std::size_t>(window.length_sectors));
   reader.defeat_cache(disc_sector_of(window, 0));
-  for (std::int32_t done = 0; done < window.length_sectors;) {
-    check_stop(limits);
-    if (out_of_time(limits)) {
-      pass.ran_out_of_time = true;
-      break;
-    }
-    const std::int32_t count = std::min(pass_read_sectors, window.length_sectors - done);
-    const auto audio = std::span(buffer).first(sector_bytes(count));
-    const ChunkRead chunk = read_chunk(reader, window, done, count, audio, limits);
+  pass.ran_out_of_time = !read_in_chunks(reader, window, limits, [&](std::int32_t done,
+                                                                     std::span<std::uint8_t> audio,
+                                                                     const ChunkRead& chunk) {
+    const auto count = static_cast<std::int32_t>(chunk.states.size());
     pass.test_crc32 = crc32_update(pass.test_crc32, audio);
     if (pass.first_fault.empty()) pass.first_fault = chunk.first_fault;
 
@@ -185,7 +190,7 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
       differing_run = both_clean ? differing_run + 1 : 0;
       if (limits.unsteady_run > 0 && differing_run >= limits.unsteady_run) {
         pass.unsteady = true;
-        return pass;
+        return false;
       }
       doubtful.push_back(i);
     }
@@ -201,10 +206,7 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
       bool confirmed = false;
       for (int attempt = 0; attempt < limits.most_rereads && !confirmed; ++attempt) {
         check_stop(limits);
-        if (out_of_time(limits)) {
-          pass.ran_out_of_time = true;
-          break;
-        }
+        if (out_of_time(limits)) break;  // the pass ends at the next chunk
         reader.defeat_cache(disc_sector_of(window, index));
         const SingleRead single =
             read_again(reader, window, index, index > 0 ? settled[index - 1] : std::nullopt, again);
@@ -227,9 +229,8 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
       if (!confirmed) pass.suspects.push_back(index);
     }
     sums.add(audio);
-    done += count;
-    limits.progress(done);
-  }
+    return true;
+  });
   pass.sums = sums.sums();
   return pass;
 }
