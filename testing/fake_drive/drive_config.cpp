@@ -2,7 +2,6 @@
 #include "testing/fake_drive/drive_config.h"
 
 #include <charconv>
-#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
@@ -77,27 +76,34 @@ void each_line(std::string_view text, F&& f) {
   }
 }
 
+// A cue sheet's mm:ss:ff as sectors.
 std::int32_t msf_sectors(std::string_view msf) {
-  int m = 0, s = 0, f = 0;
-  if (std::sscanf(std::string(msf).c_str(), "%d:%d:%d", &m, &s, &f) != 3)
-    throw std::runtime_error("cue sheet: bad time " + std::string(msf));
-  return (m * 60 + s) * 75 + f;
+  int part[3] = {0, 0, 0};
+  const char* at = msf.data();
+  const char* end = msf.data() + msf.size();
+  for (int i = 0; i < 3; ++i) {
+    const auto [next, ec] = std::from_chars(at, end, part[i]);
+    if (ec != std::errc() || next == at || (i < 2 ? next == end || *next != ':' : next != end))
+      throw std::runtime_error("cue sheet: bad time " + std::string(msf));
+    at = next + 1;
+  }
+  return (part[0] * 60 + part[1]) * 75 + part[2];
 }
 
 }  // namespace
 
-std::string format_config(const DriveConfig& c) {
+std::string format_config(const DriveConfig& config) {
   std::ostringstream out;
-  out << "bin " << c.bin << "\nnode " << c.node << "\ncounts " << c.counts << "\n";
-  for (const auto& t : c.tracks)
+  out << "bin " << config.bin << "\nnode " << config.node << "\ncounts " << config.counts << "\n";
+  for (const auto& t : config.tracks)
     out << "track " << t.number << ' ' << (t.audio ? "audio" : "data") << ' ' << t.first_sector << ' '
         << t.length_sectors << "\n";
-  const auto& f = c.faults;
+  const auto& f = config.faults;
   out << "read_offset " << f.read_offset << "\njitter " << f.jitter_share << ' ' << f.jitter_max_samples
       << "\ndrop " << f.drop_share << ' ' << f.drop_max_samples << "\nseed " << f.seed << "\n";
   for (const auto& s : f.sectors)
     out << "sector " << kind_name(s.kind) << ' ' << s.first_sector << ' ' << s.count << ' ' << s.tries << "\n";
-  const auto& d = c.setup;
+  const auto& d = config.setup;
   out << "vendor " << d.vendor << "\nmodel " << d.model << "\nrevision " << d.revision << "\nc2 "
       << c2_name(d.c2) << "\naccurate_stream " << d.accurate_stream << "\ncache_sectors " << d.cache_sectors
       << "\nfar_seek_sectors " << d.far_seek_sectors << "\noverread_lead_in " << d.overread_lead_in
@@ -161,10 +167,10 @@ DriveConfig read_config(std::string_view text) {
   return c;
 }
 
-std::string format_counts(const DriveCounts& n) {
+std::string format_counts(const DriveCounts& counts) {
   std::ostringstream out;
-  out << "read_commands " << n.read_commands << "\nsectors_read " << n.sectors_read << "\ndisc_reads "
-      << n.disc_reads << "\nfar_seeks " << n.far_seeks << "\nmedium_errors " << n.medium_errors << "\n";
+  out << "read_commands " << counts.read_commands << "\nsectors_read " << counts.sectors_read << "\ndisc_reads "
+      << counts.disc_reads << "\nfar_seeks " << counts.far_seeks << "\nmedium_errors " << counts.medium_errors << "\n";
   return out.str();
 }
 

@@ -332,7 +332,7 @@ CommandStatus FakeDriveModel::read_audio(std::int32_t lba, std::int32_t count, C
 
   std::vector<Sector> sectors;
   bool cached = setup.cache_sectors > 0 && !fua;
-  for (std::int32_t s = lba; cached && s < lba + count; ++s) cached = cache_.count(s) > 0;
+  for (std::int32_t s = lba; cached && s < lba + count; ++s) cached = cache_.contains(s);
   if (cached) {
     for (std::int32_t s = lba; s < lba + count; ++s) sectors.push_back(cache_.at(s));
   } else {
@@ -357,14 +357,13 @@ CommandStatus FakeDriveModel::read_audio(std::int32_t lba, std::int32_t count, C
     std::vector<std::uint8_t> bits(c2_bytes, 0);
     if (setup.c2 == C2Support::honest) bits = sectors[i].c2;
     std::uint8_t* c2_to = to + fake_sector_bytes;
+    std::memcpy(c2_to, bits.data(), c2_bytes);
     if (c2 == C2Request::pointers_and_block_error) {
       std::uint8_t any = 0;
       for (auto b : bits) any |= b;
-      c2_to[0] = any;
-      c2_to[1] = 0;
-      c2_to += 2;
+      c2_to[c2_bytes] = any;
+      c2_to[c2_bytes + 1] = 0;
     }
-    std::memcpy(c2_to, bits.data(), c2_bytes);
   }
   counts_.sectors_read += count;
   return CommandStatus::ok(sectors.size() * per_sector);

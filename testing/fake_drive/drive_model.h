@@ -64,7 +64,7 @@ class FakeDriveModel {
 
   // The reading of `count` audio sectors from `lba` as READ CD (and CDROMREADAUDIO) does
   // it: 2352 bytes a sector, followed in each sector by its C2 bytes when asked (294,
-  // or the block error byte, a pad byte and the 294). `fua` goes around the cache.
+  // or the 294, the block error byte and a pad byte). `fua` goes around the cache.
   CommandStatus read_audio(std::int32_t lba, std::int32_t count, C2Request c2, bool fua,
                            std::span<std::uint8_t> out);
 

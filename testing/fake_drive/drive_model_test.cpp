@@ -118,7 +118,7 @@ TEST(FakeDriveModel, DroppedSamplesShiftTheRestOfTheTransfer) {
   faults.drop_max_samples = 6;
   Drive d(faults);
   ASSERT_TRUE(d.read_cd(10, 4).good);
-  const auto disc = d.disc->bytes(10 * fake_sector_bytes, d.data.size() + 6 * 4);
+  const auto disc = d.disc->bytes(std::int64_t{10} * fake_sector_bytes, d.data.size() + std::size_t{6} * 4);
   // A head that matches the disc, then a tail that matches it 1 to 6 samples on.
   std::size_t head = 0;
   while (head < d.data.size() && d.data[head] == disc[head]) ++head;
@@ -193,7 +193,7 @@ std::vector<std::uint8_t> wrong_bytes(const std::vector<std::uint8_t>& got, cons
 TEST(FakeDriveModel, C2PointersMarkTheWrongBytesAsTheDriveOffersThem) {
   struct Case {
     C2Support c2;
-    int field;  // READ CD's C2 field: 1 the pointers, 2 the block error byte, a pad byte and the pointers
+    int field;  // READ CD's C2 field: 1 the pointers, 2 the pointers, the block error byte and a pad byte
     bool honest_bits;
   } cases[] = {{C2Support::honest, 1, true}, {C2Support::honest, 2, true}, {C2Support::never_set, 1, false},
                {C2Support::never_set, 2, false}};
@@ -213,9 +213,8 @@ TEST(FakeDriveModel, C2PointersMarkTheWrongBytesAsTheDriveOffersThem) {
       std::uint8_t any = 0;
       for (auto b : expected) any |= b;
       if (c.field == 2) {
-        EXPECT_EQ(after[0], any) << "sector " << i;
-        EXPECT_EQ(after[1], 0) << "sector " << i;
-        after += 2;
+        EXPECT_EQ(after[294], any) << "sector " << i;
+        EXPECT_EQ(after[295], 0) << "sector " << i;
       }
       EXPECT_EQ(std::vector<std::uint8_t>(after, after + 294), expected) << "c2=" << static_cast<int>(c.c2)
                                                                           << " field=" << c.field << " sector " << i;
@@ -327,8 +326,9 @@ TEST(FakeDriveModel, AnswersInquiryAndTheTableOfContents) {
   ASSERT_EQ(d.model->command(full_toc, b).transferred, 4u + 6 * 11);
   EXPECT_EQ(b[7], 0xA0);
   EXPECT_EQ(b[13], 0x00) << "a CD-DA disc";
-  EXPECT_EQ(b[4 + 2 * 11 + 3], 0xA2);
-  EXPECT_EQ((std::vector<std::uint8_t>(b.begin() + 4 + 2 * 11 + 8, b.begin() + 4 + 2 * 11 + 11)),
+  constexpr std::ptrdiff_t a2 = 26;  // after the header and the A0 and A1 entries, 11 bytes each
+  EXPECT_EQ(b[a2 + 3], 0xA2);
+  EXPECT_EQ((std::vector<std::uint8_t>(b.begin() + a2 + 8, b.begin() + a2 + 11)),
             (std::vector<std::uint8_t>{0, 2, 60})) << "the lead-out at 00:02:60 (sector 60 after 150 of lead-in)";
 }
 

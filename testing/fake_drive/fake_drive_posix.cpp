@@ -81,8 +81,8 @@ std::string FakeDrive::node() const { return node_.string(); }
 std::map<std::string, std::optional<std::string>> FakeDrive::env() const {
   std::string preload = TUNECUT_FAKE_DRIVE_LIBRARY;
   // A sanitized program wants its runtime first among the loaded libraries.
-  const std::string runtime = TUNECUT_FAKE_DRIVE_PRELOAD_FIRST;
-  if (!runtime.empty()) preload = runtime + ":" + preload;
+  const char* runtime = TUNECUT_FAKE_DRIVE_PRELOAD_FIRST;
+  if (*runtime != '\0') preload = std::string(runtime) + ":" + preload;
   return {{"LD_PRELOAD", preload}, {"TUNECUT_FAKE_DRIVE", config_.string()}, {"CDCLIP_DEVICE", node_.string()}};
 }
 

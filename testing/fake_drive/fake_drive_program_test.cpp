@@ -29,11 +29,13 @@ class FakeDriveProgram : public ::testing::Test {
     lengths = cdclip::track_lengths(tracks, seconds);
     return cdclip::write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
   }
-  ProgramResult cdclip(const FakeDrive& drive, int track) {
+  // cdclip as the track script runs it; `device` in place of the node's own path.
+  ProgramResult cdclip(const FakeDrive& drive, int track, const std::string& device = {}) {
     ProgramRun run = built_program("cdclip", {wav_name(track), "/track=00" + std::to_string(track), "/wav",
                                               "/speed=4", "", "", "", "", "", ""},
                                    dir.path());
     run.env = drive.env();
+    if (!device.empty()) run.env["CDCLIP_DEVICE"] = device;
     return run_program(run);
   }
   static std::string wav_name(int track) { return "TRACK00" + std::to_string(track) + ".wav"; }
@@ -70,10 +72,12 @@ class FakeDriveProgram : public ::testing::Test {
 TEST_F(FakeDriveProgram, CdclipCopiesEveryTrackExactly) {
   const auto files = disc(3, 60);
   FakeDrive drive(dir.path(), files.cue, {});
+  // The node under another name: the drive answers for the device, not for one spelling.
+  std::filesystem::create_symlink(drive.node(), dir / "drive-link");
   std::int64_t before = 0;
   for (int k = 1; k <= 3; ++k) {
     const auto started = std::chrono::steady_clock::now();
-    const ProgramResult r = cdclip(drive, k);
+    const ProgramResult r = cdclip(drive, k, k == 3 ? "drive-link" : "");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(dir.read(wav_name(k)), wav(track_bytes(k))) << "track " << k;

@@ -329,36 +329,38 @@ using tunecut::testing::drive;
 
 extern "C" {
 
-__attribute__((visibility("default"))) int open(const char* path, int flags, ...) {
+// The parameters carry the names that the C library's header gives them.
+
+__attribute__((visibility("default"))) int open(const char* __file, int __oflag, ...) {
   va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = tunecut::testing::mode_argument(flags, ap);
+  va_start(ap, __oflag);
+  const mode_t mode = tunecut::testing::mode_argument(__oflag, ap);
   va_end(ap);
-  return tunecut::testing::open_at(AT_FDCWD, path, flags, mode);
+  return tunecut::testing::open_at(AT_FDCWD, __file, __oflag, mode);
 }
 
-__attribute__((visibility("default"))) int open64(const char* path, int flags, ...) {
+__attribute__((visibility("default"))) int open64(const char* __file, int __oflag, ...) {
   va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = tunecut::testing::mode_argument(flags, ap);
+  va_start(ap, __oflag);
+  const mode_t mode = tunecut::testing::mode_argument(__oflag, ap);
   va_end(ap);
-  return tunecut::testing::open_at(AT_FDCWD, path, flags | O_LARGEFILE, mode);
+  return tunecut::testing::open_at(AT_FDCWD, __file, __oflag | O_LARGEFILE, mode);
 }
 
-__attribute__((visibility("default"))) int openat(int dirfd, const char* path, int flags, ...) {
+__attribute__((visibility("default"))) int openat(int __fd, const char* __file, int __oflag, ...) {
   va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = tunecut::testing::mode_argument(flags, ap);
+  va_start(ap, __oflag);
+  const mode_t mode = tunecut::testing::mode_argument(__oflag, ap);
   va_end(ap);
-  return tunecut::testing::open_at(dirfd, path, flags, mode);
+  return tunecut::testing::open_at(__fd, __file, __oflag, mode);
 }
 
-__attribute__((visibility("default"))) int openat64(int dirfd, const char* path, int flags, ...) {
+__attribute__((visibility("default"))) int openat64(int __fd, const char* __file, int __oflag, ...) {
   va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = tunecut::testing::mode_argument(flags, ap);
+  va_start(ap, __oflag);
+  const mode_t mode = tunecut::testing::mode_argument(__oflag, ap);
   va_end(ap);
-  return tunecut::testing::open_at(dirfd, path, flags | O_LARGEFILE, mode);
+  return tunecut::testing::open_at(__fd, __file, __oflag | O_LARGEFILE, mode);
 }
 
 // What programs built with _FORTIFY_SOURCE call in place of open.
@@ -386,7 +388,7 @@ __attribute__((visibility("default"))) int ioctl(int fd, unsigned long request, 
   void* arg = va_arg(ap, void*);
   va_end(ap);
   auto* d = drive();
-  if (d && d->fds.count(fd)) return tunecut::testing::drive_ioctl(d, request, arg);
+  if (d && d->fds.contains(fd)) return tunecut::testing::drive_ioctl(d, request, arg);
   return tunecut::testing::real_ioctl(fd, request, arg);
 }
 
