@@ -7,7 +7,7 @@ namespace tunecut::cdclip {
 namespace {
 
 // The frames of five sectors, left out at the disc's two ends.
-constexpr std::uint64_t end_frames = 5 * 588;
+constexpr std::uint64_t end_frames = std::uint64_t{5} * 588;
 
 }  // namespace
 

@@ -53,7 +53,7 @@ TEST(TrackSums, EachEndLeavesOutItsOwnFiveSectors) {
   EXPECT_EQ(sums_in_pieces(ones, {total, true, true}, 9408).accuraterip_v1,
             sum_of(2940, n - 2940));
   // A track of fewer than five sectors at the last place counts nothing.
-  EXPECT_EQ(sums_in_pieces(std::vector<std::uint8_t>(4 * 2352, 7), {4 * frames_per_sector, false, true}, 2352)
+  EXPECT_EQ(sums_in_pieces(std::vector<std::uint8_t>(std::size_t{4} * 2352, 7), {4 * frames_per_sector, false, true}, 2352)
                 .accuraterip_v2,
             0u);
 }
