@@ -188,6 +188,9 @@ class ParanoiaDriveAudio final : public DriveAudio {
       : drive_(std::move(drive)), replacement_(std::move(setup.read_audio)), corrected_(*this) {
     CdIo_t* cdio = drive_->p_cdio;
     disc_sectors_ = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
+    // On a disc with a data session the audio ends before the session's gap.
+    if (drive_->audio_last_sector != CDIO_INVALID_LSN && drive_->audio_last_sector + 1 < disc_sectors_)
+      disc_sectors_ = drive_->audio_last_sector + 1;
     library_read_ = drive_->read_audio;
     drive_->read_audio = routed_read_audio;
     open_drives[drive_.get()] = this;
@@ -238,8 +241,13 @@ class ParanoiaDriveAudio final : public DriveAudio {
     // After Ctrl-C every read fails at once, so that paranoia gives up on its retries and
     // the copy stops at its next step instead of after them.
     if (stop_signal()) return -1;
+    if (replacement_) {
+      // The drive layer reads at most nsectors at a time, and its buffers hold no more.
+      if (drive_->nsectors > 0) sectors = std::min<long>(sectors, drive_->nsectors);
+      asked_ += sectors;
+      return std::min(replacement_(buffer, begin, sectors), sectors);
+    }
     asked_ += sectors;
-    if (replacement_) return std::min(replacement_(buffer, begin, sectors), sectors);
     return library_read_(drive_.get(), buffer, begin, sectors);
   }
 

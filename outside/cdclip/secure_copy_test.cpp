@@ -202,9 +202,9 @@ TEST(SecureCopy, AStreamThatSlipsIsReadWithOverlapChecksInstead) {
   const std::string note = "the drive's stream slipped; read again with overlap checks";
   const Case cases[] = {
       // The probe's second read: the stream is never used for the passes.
-      {"seen by the probe", {{1, 40}}, 2 * 24, {}},
+      {"seen by the probe", {{1, 40}}, std::int64_t{2} * 24, {}},
       // The first pass's second read: the second pass sees a whole run of sectors differ.
-      {"seen by the passes", {{7, 300}}, 6 * 24 + 2 * 600 + 1, {note}},
+      {"seen by the passes", {{7, 300}}, std::int64_t{6} * 24 + 2 * 600 + 1, {note}},
   };
   for (const Case& c : cases) {
     ScriptedDrive drive;
