@@ -25,7 +25,7 @@ static_assert(max_retries % 5 == 0);
 
 class DriveAudio : public DriveReaders {
  public:
-  virtual ~DriveAudio() = default;
+  ~DriveAudio() override = default;
   // The first and last sector of an audio track, as the drive layer's table has them (it
   // knows where the audio of a disc with a data session ends).
   virtual lsn_t track_first_sector(track_t track) const = 0;

@@ -201,10 +201,11 @@ TEST(SecureCopy, AStreamThatSlipsIsReadWithOverlapChecksInstead) {
   };
   const std::string note = "the drive's stream slipped; read again with overlap checks";
   const Case cases[] = {
-      // The probe's second read: the stream is never used for the passes.
-      {"seen by the probe", {{1, 40}}, std::int64_t{2} * 24, {}},
+      // The probe's second read: the stream is not used for the passes; two reads of 24.
+      {"seen by the probe", {{1, 40}}, 48, {}},
       // The first pass's second read: the second pass sees a whole run of sectors differ.
-      {"seen by the passes", {{7, 300}}, std::int64_t{6} * 24 + 2 * 600 + 1, {note}},
+      // Three probes of two reads of 24, two passes of 600, a far read.
+      {"seen by the passes", {{7, 300}}, 1345, {note}},
   };
   for (const Case& c : cases) {
     ScriptedDrive drive;
