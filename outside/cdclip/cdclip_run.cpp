@@ -10,6 +10,7 @@
 #include "outside/cdclip/accuraterip_lookup.h"
 #include "outside/cdclip/cdclip_args.h"
 #include "outside/cdclip/cdio_disc.h"
+#include "outside/cdclip/drive_settings.h"
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/rip_track.h"
 #include "outside/cdclip/stop_signal.h"
@@ -22,19 +23,33 @@ int report_failure(const std::string& reason) {
   return 1;
 }
 
+void note(const std::string& text) { std::fprintf(stderr, "cdclip: %s\n", text.c_str()); }
+
 void copy_track(const CdclipArgs& args) {
+  const DriveSettings settings = read_drive_settings(std::getenv, args.wav_name);
+  if (!settings.error.empty()) fail(settings.error);
   const char* device = std::getenv("CDCLIP_DEVICE");
   const auto disc = open_cdio_disc(device ? device : "");
   const TrackSpan track = select_track(*disc, args.track);
+  if (disc->is_image() && settings.options.read_offset_samples)
+    note("CDCLIP_READ_OFFSET is not applied to a disc image, which holds the disc's own samples");
+  if (!disc->is_image() && !settings.options.read_offset_samples)
+    note("warning: no read offset for this drive (CDCLIP_READ_OFFSET); the copy may be shifted "
+         "against copies from other drives");
   if (args.speed && !disc->is_image()) disc->set_speed(*args.speed);  // the drive may round it
   if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
 
   AccurateRipLookup lookup(*disc, accuraterip_settings(disc->is_image(), std::getenv));
+  SecureOptions options = settings.options;
+  options.first_pass_confirmed = [&](const Sums& sums) {
+    return lookup.verdict_for(track, sums).is_verified();
+  };
   const auto file = create_track_file(args.wav_name);
   const auto progress = stderr_progress(track.number, track.length_sectors);
   const auto started = std::chrono::steady_clock::now();
   try {
-    const RipResult result = rip_track(*disc, track, *file, *progress, stop_signal);
+    const RipResult result =
+        rip_track(*disc, track, *file, *progress, stop_signal, options);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     TrackDone done;
@@ -44,8 +59,11 @@ void copy_track(const CdclipArgs& args) {
     done.crc32 = result.sums.crc32;
     done.accuraterip_v1 = result.sums.accuraterip_v1;
     done.accuraterip_v2 = result.sums.accuraterip_v2;
+    done.test_crc32 = result.test_crc32;
+    done.reader = result.reader;
     done.verdict = verdict_text(lookup.verdict_for(track, result.sums));
     done.elapsed_seconds = seconds;
+    for (const std::string& text : result.notes) note(text);
     progress->finish(done);
   } catch (...) {
     file->discard();

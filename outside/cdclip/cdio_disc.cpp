@@ -2,19 +2,16 @@
 #include "outside/cdclip/cdio_disc.h"
 
 #include <cdio/cdio.h>
-#include <cdio/logging.h>
-#include <cdio/paranoia/cdda.h>
-#include <cdio/paranoia/paranoia.h>
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <filesystem>
 #include <map>
 
 #include "outside/cdclip/cd_audio.h"
+#include "outside/cdclip/cdio_messages.h"
 #include "outside/cdclip/cue_disc.h"
 #include "outside/cdclip/cue_sheet.h"
+#include "outside/cdclip/drive_audio.h"
 #include "outside/cdclip/failure.h"
 #include "outside/cdclip/image_alias.h"
 #include "outside/cdclip/image_bytes.h"
@@ -25,36 +22,6 @@ namespace tunecut::cdclip {
 namespace {
 
 namespace fs = std::filesystem;
-
-// libcdio's warnings and errors are kept for the reason of a failure, never printed.
-std::string last_library_message;
-
-void keep_library_message(cdio_log_level_t level, const char* message) {
-  if (level >= CDIO_LOG_WARN && message) {
-    last_library_message = message;
-    while (!last_library_message.empty() &&
-           (last_library_message.back() == '\n' || last_library_message.back() == ' '))
-      last_library_message.pop_back();
-  }
-}
-
-std::string with_library_message(std::string reason) {
-  if (!last_library_message.empty()) reason += " (" + last_library_message + ")";
-  return reason;
-}
-
-// What paranoia reported through its callback while reading the current sector. The
-// callback has no room for a pointer of ours; cdclip reads one disc at a time.
-struct ParanoiaEvents {
-  int skips = 0;
-  int read_errors = 0;
-};
-ParanoiaEvents paranoia_events;
-
-void note_paranoia_event(long, paranoia_cb_mode_t mode) {
-  if (mode == PARANOIA_CB_SKIP) ++paranoia_events.skips;
-  if (mode == PARANOIA_CB_READERR) ++paranoia_events.read_errors;
-}
 
 bool is_image_driver(driver_id_t id) {
   return id == DRIVER_BINCUE || id == DRIVER_CDRDAO || id == DRIVER_NRG;
@@ -75,18 +42,11 @@ std::unique_ptr<ImageAlias> alias_for_toc(const std::string& toc, std::string* s
 struct CloseCdio {
   void operator()(CdIo_t* p) const { cdio_destroy(p); }
 };
-struct CloseDrive {
-  void operator()(cdrom_drive_t* d) const { cdio_cddap_close_no_free_cdio(d); }
-};
-struct FreeParanoia {
-  void operator()(cdrom_paranoia_t* p) const { cdio_paranoia_free(p); }
-};
 
 class LibcdioDisc final : public CdioDisc {
  public:
   LibcdioDisc(const std::string& device, std::optional<ReadMethod> method) {
-    last_library_message.clear();
-    cdio_log_set_handler(keep_library_message);
+    keep_library_messages();
     if (device.empty()) open_default_drive();
     else open_named(device);
 
@@ -99,7 +59,8 @@ class LibcdioDisc final : public CdioDisc {
                      : "no disc in the drive " + name_);
     first_ = first;
     last_ = first + count - 1;
-    if (method_ == ReadMethod::paranoia) open_paranoia();
+    if (method_ == ReadMethod::paranoia)
+      drive_ = open_drive_audio(cdio_, name_, &drive_error_, {.is_drive = !is_image_, .read_audio = {}});
     if (!is_image_ && !drive_) fail(drive_error_);
     check_toc_parts();
   }
@@ -108,6 +69,7 @@ class LibcdioDisc final : public CdioDisc {
   int last_track() const override { return last_; }
   bool is_image() const override { return is_image_; }
   ReadMethod read_method() const override { return method_; }
+  DriveReaders* drive_readers() override { return is_image_ ? nullptr : drive_.get(); }
 
   TrackSpan track(int number) const override {
     TrackSpan span;
@@ -118,8 +80,8 @@ class LibcdioDisc final : public CdioDisc {
     lsn_t last = cdio_get_track_last_lsn(cdio_, t);
     if (drive_ && span.is_audio) {
       // Paranoia's table knows where the audio of a disc with a data session ends.
-      first = cdio_cddap_track_firstsector(drive_, t);
-      last = cdio_cddap_track_lastsector(drive_, t);
+      first = drive_->track_first_sector(t);
+      last = drive_->track_last_sector(t);
     }
     if (first == CDIO_INVALID_LSN || last == CDIO_INVALID_LSN || last < first) {
       span.length_sectors = 0;
@@ -143,7 +105,7 @@ class LibcdioDisc final : public CdioDisc {
 
   bool set_speed(int speed) override {
     if (is_image_) return true;
-    if (drive_) return cdio_cddap_speed_set(drive_, speed) == 0;
+    if (drive_) return drive_->set_speed(speed);
     return cdio_set_speed(cdio_, speed) == DRIVER_OP_SUCCESS;
   }
 
@@ -235,96 +197,37 @@ class LibcdioDisc final : public CdioDisc {
     }
   }
 
-  void open_paranoia() {
-    drive_ = cdio_cddap_identify_cdio(cdio_, CDDA_MESSAGE_FORGETIT, nullptr);
-    drive_handle_.reset(drive_);
-    if (!drive_) {
-      drive_error_ = with_library_message("cannot read audio from " + name_);
-      return;
-    }
-    cdio_cddap_verbose_set(drive_, CDDA_MESSAGE_FORGETIT, CDDA_MESSAGE_FORGETIT);
-    // CD audio is little-endian. Paranoia would otherwise guess the order from the audio
-    // itself, and a wrong guess swaps every sample of a correct read.
-    drive_->bigendianp = 0;
-    if (cdio_cddap_open(drive_) != 0) {
-      drive_error_ = with_library_message("cannot read audio from " + name_);
-      drive_handle_.reset();
-      drive_ = nullptr;
-      return;
-    }
-    paranoia_ = cdio_paranoia_init(drive_);
-    paranoia_handle_.reset(paranoia_);
-    // Full correction, but a sector that stays unreadable after max_retries is given up
-    // (and reported) instead of being retried for ever.
-    cdio_paranoia_modeset(paranoia_, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
-  }
-
   SectorsRead read_paranoia(std::int32_t sector, std::int32_t count, std::span<std::uint8_t> out) {
-    if (!paranoia_) return {0, ReadFault::unreadable, drive_error_};
-    if (sector != next_sector_) {
-      cdio_paranoia_seek(paranoia_, sector, SEEK_SET);
-      next_sector_ = sector;
-    }
-    for (std::int32_t i = 0; i < count; ++i) {
-      paranoia_events = {};
-      last_library_message.clear();
-      const std::int16_t* samples =
-          cdio_paranoia_read_limited(paranoia_, note_paranoia_event, max_retries);
-      if (!samples) {
-        next_sector_ = -1;
-        return {i, ReadFault::unreadable, last_library_message};
-      }
-      if (paranoia_events.skips > 0) {
-        next_sector_ = -1;
-        return {i, ReadFault::skipped,
-                std::to_string(paranoia_events.read_errors) + " read errors"};
-      }
-      std::uint8_t* to = out.data() + sector_bytes(i);
-      // Paranoia hands out samples in the machine's order; the file wants little-endian.
-      if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(to, samples, bytes_per_sector);
-      } else {
-        for (std::size_t w = 0; w < bytes_per_sector / 2; ++w) {
-          const auto v = static_cast<std::uint16_t>(samples[w]);
-          to[2 * w] = v & 0xff;
-          to[2 * w + 1] = v >> 8;
-        }
-      }
-      ++next_sector_;
-    }
-    return {count, ReadFault::none, {}};
+    if (!drive_) return {0, ReadFault::unreadable, drive_error_};
+    return drive_->read_corrected(sector, count, out);
   }
 
   SectorsRead read_plain(std::int32_t sector, std::int32_t count, std::span<std::uint8_t> out) {
-    last_library_message.clear();
+    clear_library_message();
     if (cdio_read_audio_sectors(cdio_, out.data(), sector, count) == DRIVER_OP_SUCCESS)
       return {count, ReadFault::none, {}};
     // Find the first sector that fails, so the copy reports where.
     for (std::int32_t i = 0; i < count; ++i) {
-      last_library_message.clear();
+      clear_library_message();
       if (cdio_read_audio_sectors(cdio_, out.data() + sector_bytes(i), sector + i, 1) !=
           DRIVER_OP_SUCCESS)
-        return {i, ReadFault::unreadable, last_library_message};
+        return {i, ReadFault::unreadable, last_library_message()};
     }
     return {count, ReadFault::none, {}};
   }
 
-  // Destroyed in reverse order: paranoia, its drive, libcdio, then the alias they read.
+  // Destroyed in reverse order: the drive's audio, libcdio, then the alias they read.
   std::unique_ptr<ImageAlias> alias_;
   std::vector<SizedPart> toc_sizes_;
   std::map<int, std::string> toc_missing_;
   std::unique_ptr<CdIo_t, CloseCdio> cdio_handle_;
-  std::unique_ptr<cdrom_drive_t, CloseDrive> drive_handle_;
-  std::unique_ptr<cdrom_paranoia_t, FreeParanoia> paranoia_handle_;
+  std::unique_ptr<DriveAudio> drive_;
   CdIo_t* cdio_ = nullptr;
-  cdrom_drive_t* drive_ = nullptr;
-  cdrom_paranoia_t* paranoia_ = nullptr;
   std::string name_;
   std::string drive_error_;
   bool is_image_ = false;
   ReadMethod method_ = ReadMethod::plain;
   int first_ = 1, last_ = 0;
-  std::int32_t next_sector_ = -1;
 };
 
 }  // namespace

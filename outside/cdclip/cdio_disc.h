@@ -16,9 +16,6 @@ enum class ReadMethod {
   plain,     // the sectors as the image holds them
 };
 
-// Retries of one sector before correction gives up on it (and the copy fails).
-inline constexpr int max_retries = 20;
-
 // The read method for a drive (paranoia) or an image (plain).
 ReadMethod default_read_method(bool is_image);
 

@@ -9,6 +9,8 @@
 
 namespace tunecut::cdclip {
 
+class DriveReaders;
+
 struct TrackSpan {
   int number = 0;
   std::int32_t first_sector = 0;    // where the track starts on the disc
@@ -60,6 +62,9 @@ class Disc {
   // 16-bit stereo samples, little-endian.
   virtual SectorsRead read(const TrackSpan& track, std::int32_t sector, std::int32_t count,
                            std::span<std::uint8_t> out) = 0;
+  // A drive's readers for the secure copy; nullptr for a disc image, which holds the exact
+  // bytes and is copied with read() alone.
+  virtual DriveReaders* drive_readers() { return nullptr; }
 };
 
 }  // namespace tunecut::cdclip

@@ -4,15 +4,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "outside/cdclip/disc.h"
 #include "outside/cdclip/progress.h"
+#include "outside/cdclip/secure_copy.h"
 #include "outside/cdclip/track_file.h"
 #include "outside/cdclip/track_sums.h"
 
 namespace tunecut::cdclip {
 
-// Sectors asked for in one read: about 8 seconds of audio, 600 KB.
+// Sectors asked for in one read of an image: about 3.4 seconds of audio, 600 KB.
 inline constexpr std::int32_t read_sectors = 256;
 
 // The track `number` of the disc; a CdclipFailure when the disc has no such track or
@@ -25,12 +29,16 @@ TrackPlace track_place(const Disc& disc, const TrackSpan& track);
 struct RipResult {
   std::uint64_t data_bytes = 0;
   Sums sums;
+  std::optional<std::uint32_t> test_crc32;  // of the second pass, from a drive
+  std::string reader;                       // the drive and the read offset; empty for an image
+  std::vector<std::string> notes;           // for standard error, before the final line
 };
 
-// Reads the whole track into `file` and finishes the file. Any sector that cannot be read,
+// Reads the whole track into `file` and finishes the file: a drive with the secure copy
+// (copy_securely, with `options`), an image in one pass. Any sector that cannot be read,
 // or that correction could fill in only with guessed samples, is a CdclipFailure; a
 // nonzero `stop_signal()` is a CopyStopped. The caller discards the file on either.
 RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
-                    const std::function<int()>& stop_signal);
+                    const std::function<int()>& stop_signal, const SecureOptions& options = {});
 
 }  // namespace tunecut::cdclip

@@ -17,9 +17,15 @@ class TrackFile {
   virtual ~TrackFile() = default;
   // Appends bytes; a write error is a CdclipFailure.
   virtual void write(std::span<const std::uint8_t> bytes) = 0;
+  // Writes bytes at `offset` from the file's start, over what stands there or past its
+  // end; a write error is a CdclipFailure.
+  virtual void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
   // Makes the file durable, checks that it holds exactly `expected_bytes`, and gives it
   // its final name; any failure is a CdclipFailure and leaves no file behind.
   virtual void finish(std::uint64_t expected_bytes) = 0;
+  // The same under `name` instead of the final name, which is left alone: a copy that is
+  // complete but not verified, kept for the user under a name that says so.
+  virtual void finish_as(const std::string& name, std::uint64_t expected_bytes) = 0;
   // Removes the temporary file; a file already under the final name (an earlier copy)
   // stays as it was. Does nothing after finish().
   virtual void discard() noexcept = 0;

@@ -90,14 +90,21 @@ class PosixTrackFile final : public TrackFile {
   ~PosixTrackFile() override { discard(); }
 
   void write(std::span<const std::uint8_t> bytes) override {
-    const sys::WriteResult result = sys::write_all(
-        fd_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (!result.ok()) fail("cannot write " + final_name_ + ": " + std::strerror(result.error));
+    write_here(bytes);
     written_ += bytes.size();
     start_writeback();
   }
 
-  void finish(std::uint64_t expected_bytes) override {
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
+    // Through the one write loop; later appends go on at the file's end again.
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) fail_errno("cannot write " + final_name_);
+    write_here(bytes);
+    if (::lseek(fd_, 0, SEEK_END) < 0) fail_errno("cannot write " + final_name_);
+  }
+
+  void finish(std::uint64_t expected_bytes) override { finish_as(final_name_, expected_bytes); }
+
+  void finish_as(const std::string& name, std::uint64_t expected_bytes) override {
     if (::fsync(fd_) != 0) fail_errno("cannot write " + final_name_);
     struct stat st {};
     if (::fstat(fd_, &st) != 0) fail_errno("cannot check " + final_name_);
@@ -106,12 +113,11 @@ class PosixTrackFile final : public TrackFile {
            std::to_string(expected_bytes));
     // Renamed while still locked, so no sweep takes it on the way; fsync has reported any
     // write error, so the close after it has none left to tell.
-    if (::rename(temp_name_.c_str(), final_name_.c_str()) != 0)
-      fail_errno("cannot name the file " + final_name_);
+    if (::rename(temp_name_.c_str(), name.c_str()) != 0) fail_errno("cannot name the file " + name);
     finished_ = true;
     ::close(fd_);
     fd_ = -1;
-    const int folder = ::open(folder_of(final_name_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(folder_of(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
       ::fsync(folder);
       ::close(folder);
@@ -128,6 +134,13 @@ class PosixTrackFile final : public TrackFile {
   }
 
  private:
+  // Writes at the file's position through the one write loop.
+  void write_here(std::span<const std::uint8_t> bytes) {
+    const sys::WriteResult result = sys::write_all(
+        fd_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!result.ok()) fail("cannot write " + final_name_ + ": " + std::strerror(result.error));
+  }
+
   // Hands what was written since the last call to the disk, without waiting; the fsync in
   // finish() stays what makes the file durable and reports any error.
   void start_writeback() {

@@ -1,6 +1,8 @@
 // The tests' WAV file, kept in memory.
 #include "testing/cdclip/fake_track_file.h"
 
+#include <algorithm>
+
 #include "outside/cdclip/failure.h"
 
 namespace tunecut::cdclip {
@@ -11,6 +13,17 @@ void FakeTrackFile::write(std::span<const std::uint8_t> more) {
     fail("cannot write TRACK.wav: No space left on device");
   }
   bytes.insert(bytes.end(), more.begin(), more.end());
+}
+
+void FakeTrackFile::write_at(std::uint64_t offset, std::span<const std::uint8_t> more) {
+  if (room && offset + more.size() > *room) fail("cannot write TRACK.wav: No space left on device");
+  if (bytes.size() < offset + more.size()) bytes.resize(offset + more.size());
+  std::copy(more.begin(), more.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+void FakeTrackFile::finish_as(const std::string& name, std::uint64_t expected_bytes) {
+  finish(expected_bytes);
+  finished_as = name;
 }
 
 void FakeTrackFile::finish(std::uint64_t expected_bytes) {

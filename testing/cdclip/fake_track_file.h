@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "outside/cdclip/track_file.h"
@@ -12,12 +13,15 @@ namespace tunecut::cdclip {
 class FakeTrackFile final : public TrackFile {
  public:
   void write(std::span<const std::uint8_t> more) override;
+  void write_at(std::uint64_t offset, std::span<const std::uint8_t> more) override;
   void finish(std::uint64_t expected_bytes) override;
+  void finish_as(const std::string& name, std::uint64_t expected_bytes) override;
   void discard() noexcept override;
 
   std::optional<std::size_t> room;  // bytes until the disk is full
   std::vector<std::uint8_t> bytes;
   bool finished = false;
+  std::string finished_as;  // the name given to finish_as()
   bool discarded = false;
 };
 

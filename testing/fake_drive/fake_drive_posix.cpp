@@ -83,7 +83,13 @@ std::map<std::string, std::optional<std::string>> FakeDrive::env() const {
   // A sanitized program wants its runtime first among the loaded libraries.
   const char* runtime = TUNECUT_FAKE_DRIVE_PRELOAD_FIRST;
   if (*runtime != '\0') preload = std::string(runtime) + ":" + preload;
-  return {{"LD_PRELOAD", preload}, {"TUNECUT_FAKE_DRIVE", config_.string()}, {"CDCLIP_DEVICE", node_.string()}};
+  // A drive turns AccurateRip lookups on: they go to a port of this machine where nothing
+  // listens, and their cache stays in the folder, unless the test names its own server.
+  return {{"LD_PRELOAD", preload},
+          {"TUNECUT_FAKE_DRIVE", config_.string()},
+          {"CDCLIP_DEVICE", node_.string()},
+          {"CDCLIP_ACCURATERIP_URL", "http://127.0.0.1:9/accuraterip"},
+          {"XDG_CACHE_HOME", (folder_ / "fake_drive.cache").string()}};
 }
 
 DriveCounts FakeDrive::counts() const { return read_counts(whole_file(counts_)); }

@@ -1,0 +1,317 @@
+// The cdclip program on a drive: the fake drive under the built program, one row per
+// fault. Every row ends in an exact copy, or in exit 1 with no WAV and no temporary file;
+// the one exception is a sector that reads wrong the same way every time on a drive that
+// gives no C2 flags, which no reading can tell from a good one. Prints the sectors read
+// per track sector and the time of each row. Needs root (mknod); skipped otherwise.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <set>
+
+#include "outside/cdclip/accuraterip_id.h"
+#include "outside/cdclip/cd_audio.h"
+#include "outside/cdclip/disc_image.h"
+#include "outside/cdclip/wav_header.h"
+#include "testing/cdclip/database_file.h"
+#include "testing/cdclip/loopback_http_server.h"
+#include "testing/fake_drive/fake_drive.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace tunecut::cdclip {
+namespace {
+
+using tunecut::testing::C2Support;
+using tunecut::testing::DriveFaults;
+using tunecut::testing::FakeDrive;
+using tunecut::testing::FakeDriveSetup;
+using tunecut::testing::ProgramResult;
+using tunecut::testing::SectorFaultKind;
+using tunecut::testing::TempDir;
+
+// The files in `dir` but the fake drive's own.
+std::set<std::string> names_in(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (!entry.is_block_file() && !entry.path().filename().string().starts_with("fake_drive."))
+      names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+class CdclipDrive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const auto why = FakeDrive::unavailable_reason()) GTEST_SKIP() << "no fake CD drive: " << *why;
+    lengths = track_lengths(3, 60);
+    files = write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
+    bin = dir.read("disc.bin");
+  }
+  std::int32_t track_start(int track) const {
+    std::int32_t start = 0;
+    for (int k = 1; k < track; ++k) start += lengths[static_cast<std::size_t>(k - 1)];
+    return start;
+  }
+  // The track's WAV file, with `silent_end` samples at its end as silence.
+  std::string exact_wav(int track, int silent_end = 0) const {
+    const std::size_t bytes = sector_bytes(lengths[static_cast<std::size_t>(track - 1)]);
+    std::string audio = bin.substr(sector_bytes(track_start(track)), bytes);
+    std::fill(audio.end() - std::ptrdiff_t{silent_end} * frame_bytes, audio.end(), '\0');
+    const auto header = wav_header(static_cast<std::uint32_t>(bytes));
+    return std::string(header.begin(), header.end()) + audio;
+  }
+  ProgramResult cdclip(const FakeDrive& drive, int track,
+                       const std::map<std::string, std::optional<std::string>>& env) {
+    auto run = tunecut::testing::built_program(
+        "cdclip", {wav_name(track), "/track=00" + std::to_string(track), "/wav", "/speed=4"}, dir.path());
+    run.env = drive.env();
+    for (const auto& [k, v] : env) run.env[k] = v;
+    return run_program(run);
+  }
+  static std::string wav_name(int track) { return "TRACK00" + std::to_string(track) + ".wav"; }
+
+  TempDir dir;
+  std::vector<std::int32_t> lengths;
+  DiscImageFiles files;
+  std::string bin;
+};
+
+enum class Expect { exact, exact_or_failure, failure, wrong_unseen };
+
+TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
+  const std::int32_t middle = track_start(2) + lengths[1] / 2;
+  auto sectors = [&](SectorFaultKind kind, int count, int tries) {
+    DriveFaults f;
+    f.sectors = {{kind, middle, count, tries}};
+    return f;
+  };
+  auto jitter = [](double share, int most) {
+    DriveFaults f;
+    f.jitter_share = share;
+    f.jitter_max_samples = most;
+    return f;
+  };
+  auto drops = [](double share, int most) {
+    DriveFaults f;
+    f.drop_share = share;
+    f.drop_max_samples = most;
+    return f;
+  };
+  auto offset = [](int samples) {
+    DriveFaults f;
+    f.read_offset = samples;
+    return f;
+  };
+  FakeDriveSetup plain, no_c2, c2_never_set, inaccurate, cached, overread;
+  no_c2.c2 = C2Support::absent;
+  c2_never_set.c2 = C2Support::never_set;
+  inaccurate.accurate_stream = false;
+  inaccurate.c2 = C2Support::absent;
+  cached.cache_sectors = 1000;
+  cached.c2 = C2Support::absent;
+  overread.overread_lead_out = true;
+  using Env = std::map<std::string, std::optional<std::string>>;
+  const Env none;
+  const Env offset_667 = {{"CDCLIP_READ_OFFSET", "+667"}};
+
+  struct Row {
+    const char* name;
+    DriveFaults faults;
+    FakeDriveSetup setup;
+    Env env;
+    Expect expect;
+    int track = 2;
+    int silent_end = 0;
+  };
+  const Row rows[] = {
+      {"none", {}, plain, none, Expect::exact},
+      {"jitter on 10% of reads, up to 50 samples", jitter(0.1, 50), plain, none, Expect::exact},
+      {"jitter on 50% of reads, up to 300 samples", jitter(0.5, 300), plain, none, Expect::exact_or_failure},
+      {"jitter on 10% of reads, stream not accurate", jitter(0.1, 50), inaccurate, none, Expect::exact},
+      {"dropped samples on 5% of reads, up to 20", drops(0.05, 20), plain, none, Expect::exact_or_failure},
+      {"10 sectors unreadable for 3 tries", sectors(SectorFaultKind::unreadable, 10, 3), plain, none, Expect::exact},
+      {"1 sector never readable", sectors(SectorFaultKind::unreadable, 1, 0), plain, none, Expect::failure},
+      {"10 sectors wrong on the first 2 reads, C2", sectors(SectorFaultKind::wrong_first_reads, 10, 2), plain, none,
+       Expect::exact},
+      {"10 sectors wrong on the first read, no C2", sectors(SectorFaultKind::wrong_first_reads, 10, 1), no_c2, none,
+       Expect::exact},
+      {"10 sectors wrong on the first read, a cache of 1000 sectors",
+       sectors(SectorFaultKind::wrong_first_reads, 10, 1), cached, none, Expect::exact},
+      {"10 sectors wrong on the first read, stream not accurate", sectors(SectorFaultKind::wrong_first_reads, 10, 1),
+       inaccurate, none, Expect::exact},
+      {"10 sectors wrong the same way every read, C2", sectors(SectorFaultKind::wrong_same, 10, 0), plain, none,
+       Expect::failure},
+      // No reading can see these: the drive flags nothing and every read agrees.
+      {"10 sectors wrong the same way every read, no C2", sectors(SectorFaultKind::wrong_same, 10, 0), no_c2, none,
+       Expect::wrong_unseen},
+      {"10 sectors wrong the same way every read, C2 never set", sectors(SectorFaultKind::wrong_same, 10, 0),
+       c2_never_set, none, Expect::wrong_unseen},
+      {"10 sectors wrong differently every read, C2", sectors(SectorFaultKind::wrong_random, 10, 0), plain, none,
+       Expect::failure},
+      {"10 sectors wrong differently every read, no C2", sectors(SectorFaultKind::wrong_random, 10, 0), no_c2, none,
+       Expect::failure},
+      {"read offset +667, given", offset(667), plain, offset_667, Expect::exact},
+      {"read offset -1164, given", offset(-1164), plain, {{"CDCLIP_READ_OFFSET", "-1164"}}, Expect::exact},
+      {"read offset +667 on the last track, no overread", offset(667), plain, offset_667, Expect::exact, 3, 667},
+      {"read offset +667 on the last track, overread", offset(667), overread,
+       {{"CDCLIP_READ_OFFSET", "+667"}, {"CDCLIP_OVERREAD", "1"}}, Expect::exact, 3},
+  };
+  std::printf("%-62s %6s %9s %7s\n", "fault", "exit", "read/sec", "seconds");
+  for (const Row& row : rows) {
+    const std::set<std::string> before = names_in(dir.path());
+    FakeDrive drive(dir.path(), files.cue, row.faults, row.setup);
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult r = cdclip(drive, row.track, row.env);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string wav = wav_name(row.track);
+    const bool made = names_in(dir.path()).contains(wav);
+    const bool exact = made && dir.read(wav) == exact_wav(row.track, row.silent_end);
+    std::printf("%-62s %6d %9.2f %7.2f%s\n", row.name, r.exit_code,
+                static_cast<double>(drive.sectors_read()) / lengths[static_cast<std::size_t>(row.track - 1)],
+                seconds, r.exit_code == 0 && !exact ? "  (wrong copy)" : "");
+    const bool offset_given = row.env.contains("CDCLIP_READ_OFFSET");
+    EXPECT_EQ(r.err.starts_with("cdclip: warning: no read offset for this drive"), !offset_given) << row.name;
+    if (r.exit_code == 0) {
+      EXPECT_NE(row.expect, Expect::failure) << row.name << ": " << r.err;
+      // The final line names the drive and the offset, after the test pass's CRC.
+      const std::string reader = "drive TUNECUT FAKE DRIVE 1.0, read offset " +
+                                 (offset_given ? *row.env.at("CDCLIP_READ_OFFSET") : std::string("0"));
+      EXPECT_NE(r.err.find(", test CRC32 "), std::string::npos) << row.name << ": " << r.err;
+      EXPECT_NE(r.err.find(", " + reader + ", "), std::string::npos) << row.name << ": " << r.err;
+      EXPECT_EQ(exact, row.expect != Expect::wrong_unseen) << row.name << ": " << r.err;
+      std::filesystem::remove(dir.path() / wav);
+    } else {
+      EXPECT_EQ(r.exit_code, 1) << row.name;
+      EXPECT_TRUE(row.expect == Expect::failure || row.expect == Expect::exact_or_failure)
+          << row.name << ": " << r.err;
+      // One line on standard error, after the warning for the missing offset.
+      EXPECT_TRUE(r.err.find("cdclip: ") != std::string::npos && r.err.ends_with("\n")) << row.name;
+    }
+    EXPECT_EQ(names_in(dir.path()), before) << row.name << ": no WAV, no temporary file";
+  }
+}
+
+// The sums of the final line, from 'CRC32' to the end of the AccurateRip field.
+std::string sums_of(const std::string& final_line) {
+  const std::size_t from = final_line.find("CRC32 ");
+  const std::size_t to = final_line.find(", ", final_line.find("AccurateRip v1 "));
+  return from == std::string::npos || to == std::string::npos ? "" : final_line.substr(from, to - from);
+}
+
+TEST_F(CdclipDrive, TheFinalLineCarriesTheSameSumsAsTheImagesAndTheTestPassAgrees) {
+  // The image's sums are checked against zlib's CRC-32 and an independent AccurateRip
+  // program (cdclip_program_test); the drive's copy of the first, a middle and the last
+  // track must carry the same, and a test CRC equal to its CRC.
+  FakeDrive drive(dir.path(), files.cue, {});
+  for (int k = 1; k <= 3; ++k) {
+    const ProgramResult from_drive = cdclip(drive, k, {{"CDCLIP_READ_OFFSET", "0"}});
+    ASSERT_EQ(from_drive.exit_code, 0) << from_drive.err;
+    auto image = tunecut::testing::built_program("cdclip", {"IMAGE.wav", "/track=" + std::to_string(k)}, dir.path());
+    image.env["CDCLIP_DEVICE"] = files.cue.string();
+    const ProgramResult from_image = run_program(image);
+    ASSERT_EQ(from_image.exit_code, 0) << from_image.err;
+    const std::string sums = sums_of(from_image.err);
+    ASSERT_FALSE(sums.empty()) << from_image.err;
+    EXPECT_EQ(sums_of(from_drive.err), sums) << "track " << k;
+    const std::string crc = sums.substr(6, 8);
+    // No database answers here (the lookup goes to a closed port): both passes were read.
+    EXPECT_NE(from_drive.err.find(", test CRC32 " + crc +
+                                  ", AccurateRip: unreachable, drive TUNECUT FAKE DRIVE 1.0, read offset 0, "),
+              std::string::npos)
+        << from_drive.err;
+    EXPECT_EQ(dir.read(wav_name(k)), exact_wav(k));
+  }
+}
+
+TEST_F(CdclipDrive, ADatabaseMatchMakesOnePassEnoughAndAnotherPressingReadsTwo) {
+  // The database plays on 127.0.0.1 with the disc's own sums (confidence 5), or with the
+  // sums of another pressing only. Either way the copy is exact; only a match spares the
+  // second pass.
+  tunecut::testing::LoopbackHttpServer server;
+  const DiscImageLayout layout{lengths, {}, "disc.cue", ""};
+  const DiscToc toc = generated_disc_toc(layout);
+  const AccurateRipId id = accuraterip_id(toc);
+  const std::vector<Sums> sums = generated_disc_sums(layout);
+  std::vector<Sums> other = sums;
+  for (Sums& s : other) s = {s.crc32, ~s.accuraterip_v1, ~s.accuraterip_v2};
+  const struct {
+    std::string name;
+    std::vector<std::vector<AnswerTrack>> blocks;
+    std::string verdict;
+    bool one_pass;
+  } rows[] = {
+      {"known", {pressing(toc, sums, SumVersion::v2, 5)}, "AccurateRip: confidence 5", true},
+      {"other", {pressing(toc, other, SumVersion::v1, 9)}, "AccurateRip: no match", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    server.put(database_url("/db", id), {200, database_file(id, row.blocks)});
+    const std::filesystem::path own = dir.path() / row.name;
+    std::filesystem::create_directories(own);
+    FakeDrive drive(own, files.cue, {});
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult r = cdclip(drive, 2, {{"CDCLIP_READ_OFFSET", "0"},
+                                              {"CDCLIP_ACCURATERIP_URL", server.url() + "/db"},
+                                              {"no_proxy", "127.0.0.1"}});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(dir.read(wav_name(2)), exact_wav(2));
+    EXPECT_NE(r.err.find(", " + row.verdict + ", drive TUNECUT FAKE DRIVE 1.0"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("test CRC32") == std::string::npos, row.one_pass) << r.err;
+    const double per_sector = static_cast<double>(drive.sectors_read()) / lengths[1];
+    if (row.one_pass) EXPECT_LE(per_sector, 1.1);
+    else EXPECT_GE(per_sector, 2.0);
+    std::printf("database %-5s: %.2f sectors read per track sector, %.2f s\n", row.name.c_str(),
+                per_sector, seconds);
+    std::filesystem::remove(dir.path() / wav_name(2));
+  }
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(CdclipDrive, AnUnverifiedCopyIsKeptOnlyOnRequestAndTheOffsetIsForDrivesOnly) {
+  DriveFaults bad;
+  bad.sectors = {{SectorFaultKind::unreadable, track_start(2) + 100, 3, 0}};
+  FakeDrive drive(dir.path(), files.cue, bad);
+  const ProgramResult r = cdclip(drive, 2, {{"CDCLIP_KEEP_SUSPECT", "1"}, {"CDCLIP_READ_OFFSET", "0"}});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(r.err.starts_with("cdclip: copy not verified: 3 suspect sectors in track 2, the first at sector " +
+                                std::to_string(track_start(2) + 100) + " (0:01.33 into the track)"))
+      << r.err;
+  EXPECT_TRUE(r.err.ends_with("; the unverified copy is kept as TRACK002.suspect.wav\n")) << r.err;
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.bin", "disc.cue", "TRACK002.suspect.wav"}));
+  EXPECT_EQ(dir.read("TRACK002.suspect.wav").size(), exact_wav(2).size());
+
+  auto image = tunecut::testing::built_program("cdclip", {"IMAGE.wav", "/track=2"}, dir.path());
+  image.env = {{"CDCLIP_DEVICE", files.cue.string()}, {"CDCLIP_READ_OFFSET", "+667"}};
+  const ProgramResult from_image = run_program(image);
+  EXPECT_EQ(from_image.exit_code, 0);
+  EXPECT_TRUE(from_image.err.starts_with(
+      "cdclip: CDCLIP_READ_OFFSET is not applied to a disc image, which holds the disc's own samples\n"))
+      << from_image.err;
+  EXPECT_EQ(dir.read("IMAGE.wav"), exact_wav(2));
+}
+
+TEST_F(CdclipDrive, TheWholeJobCopiesThreeTracksExactlyFromADriveThatJitters) {
+  DriveFaults light;
+  light.jitter_share = 0.1;
+  light.jitter_max_samples = 50;
+  FakeDrive drive(dir.path(), files.cue, light);
+  const std::filesystem::path work = dir.path() / "work";
+  std::filesystem::create_directories(work);
+  auto run = tunecut::testing::built_program("tunecut", {"4", "1-3"}, work);
+  run.env = drive.env();
+  run.env["COMSPEC"] = std::nullopt;
+  run.env["NO87"] = std::nullopt;
+  run.env["CDCLIP_READ_OFFSET"] = "0";
+  run.env["PATH"] = tunecut::testing::bin_dir().string() + ":/usr/bin:/bin";
+  const ProgramResult r = run_program(run);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  for (int k = 1; k <= 3; ++k)
+    EXPECT_TRUE(tunecut::testing::read_file(work / wav_name(k)) == exact_wav(k)) << "track " << k;
+  EXPECT_EQ(tunecut::testing::read_file(work / "tunecut.log"),
+            "Reading Track 001\r\nReading Track 002\r\nReading Track 003\r\n");
+}
+
+}  // namespace
+}  // namespace tunecut::cdclip

@@ -1,0 +1,58 @@
+// A CD drive's audio through libcdio-paranoia's drive layer: the drive opened for audio,
+// its table of audio tracks, its speed, reads with paranoia's error correction, and the
+// secure copy's readers: the drive's own stream by READ CD (with C2 pointers where page
+// 2A offers them and a trial read gives them) and paranoia's corrected reads. Every read
+// of the drive layer goes through one read_audio function, which a test may replace.
+#pragma once
+
+#include <cdio/cdio.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "outside/cdclip/disc.h"
+#include "outside/cdclip/drive_readers.h"
+
+namespace tunecut::cdclip {
+
+// Retries of one sector before correction gives up on it (and the copy fails). Paranoia
+// compares its count with this only at multiples of 5, so it stays one.
+inline constexpr int max_retries = 20;
+static_assert(max_retries % 5 == 0);
+
+class DriveAudio : public DriveReaders {
+ public:
+  ~DriveAudio() override = default;
+  // The first and last sector of an audio track, as the drive layer's table has them (it
+  // knows where the audio of a disc with a data session ends).
+  virtual lsn_t track_first_sector(track_t track) const = 0;
+  virtual lsn_t track_last_sector(track_t track) const = 0;
+  virtual bool set_speed(int speed) = 0;
+  // Reads `count` sectors from `sector` on with paranoia's full correction.
+  virtual SectorsRead read_corrected(std::int32_t sector, std::int32_t count,
+                                     std::span<std::uint8_t> out) = 0;
+};
+
+// The drive layer's read of `sectors` audio sectors from `begin` into `buffer`: the
+// number of sectors read, or a negative number on failure. `buffer` may be nullptr (a read
+// that paranoia makes only to empty the drive's cache); at most `sectors` are read.
+using ReadAudio = std::function<long(void* buffer, lsn_t begin, long sectors)>;
+
+struct DriveAudioSetup {
+  // Ask the drive for its capabilities (page 2A, a trial READ CD with C2) and offer its
+  // stream to the secure copy; off for an image read as a drive.
+  bool is_drive = true;
+  // In place of the drive layer's own read, for tests; empty: the drive's.
+  ReadAudio read_audio;
+};
+
+// Opens the audio of `cdio` (a drive, or an image read as one), which stays the caller's
+// and outlives the result; `name` is for messages. nullptr with `*error` set when the
+// drive cannot read audio.
+std::unique_ptr<DriveAudio> open_drive_audio(CdIo_t* cdio, const std::string& name,
+                                             std::string* error, DriveAudioSetup setup = {});
+
+}  // namespace tunecut::cdclip

@@ -1,0 +1,102 @@
+// The drive layer with its read replaced: paranoia's corrected reads under the secure
+// copy give an exact track from a drive that jitters, and reads of nothing (paranoia's
+// cache-busting reads) and short reads reach the replacement as the drive layer makes them.
+#include "outside/cdclip/drive_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "outside/cdclip/cd_audio.h"
+#include "outside/cdclip/disc_image.h"
+#include "outside/cdclip/secure_copy.h"
+#include "outside/cdclip/wav_header.h"
+#include "testing/cdclip/fake_track_file.h"
+#include "testing/temp_dir.h"
+
+namespace tunecut::cdclip {
+namespace {
+
+using tunecut::testing::TempDir;
+
+class NoProgress final : public Progress {
+ public:
+  void update(std::int64_t) override {}
+  void finish(const TrackDone&) override {}
+};
+
+struct CloseCdio {
+  void operator()(CdIo_t* p) const { cdio_destroy(p); }
+};
+
+// A drive over the image's bytes whose reads start up to `most_samples` early or late on
+// a share of them.
+struct JitteringDrive {
+  std::vector<std::uint8_t> bin;
+  double share = 0;
+  int most_samples = 0;
+  std::mt19937 random{7};
+  int null_reads = 0;
+  long sectors_asked = 0;
+
+  long read(void* buffer, lsn_t begin, long sectors) {
+    sectors_asked += sectors;
+    if (!buffer) {
+      ++null_reads;
+      return sectors;
+    }
+    std::int64_t shift = 0;
+    if (std::uniform_real_distribution<double>(0, 1)(random) < share)
+      shift = std::int64_t{std::uniform_int_distribution<int>(-most_samples, most_samples)(random)} * frame_bytes;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const auto first = static_cast<std::int64_t>(begin) * bytes_per_sector + shift;
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(sector_bytes(sectors)); ++i) {
+      const std::int64_t at = first + i;
+      out[i] = at >= 0 && at < static_cast<std::int64_t>(bin.size()) ? bin[static_cast<std::size_t>(at)] : 0;
+    }
+    return sectors;
+  }
+};
+
+TEST(DriveAudio, ParanoiaUnderTheSecureCopyGivesAnExactTrackFromAJitteringDrive) {
+  TempDir dir;
+  const std::vector<std::int32_t> lengths = {300, 900, 300};
+  const auto files = write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
+  JitteringDrive jitter;
+  {
+    std::ifstream in(files.bin, std::ios::binary);
+    jitter.bin.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  jitter.share = 0.3;
+  jitter.most_samples = 120;
+
+  std::unique_ptr<CdIo_t, CloseCdio> cdio(cdio_open(files.cue.c_str(), DRIVER_UNKNOWN));
+  ASSERT_TRUE(cdio);
+  std::string error;
+  DriveAudioSetup setup;
+  setup.is_drive = false;
+  setup.read_audio = [&](void* buffer, lsn_t begin, long sectors) { return jitter.read(buffer, begin, sectors); };
+  const auto audio = open_drive_audio(cdio.get(), "the image", &error, setup);
+  ASSERT_TRUE(audio) << error;
+  EXPECT_EQ(audio->stream_reader(), nullptr);  // no page 2A to say the stream is accurate
+
+  const TrackSpan track{2, 300, 900, true};
+  FakeTrackFile file;
+  NoProgress progress;
+  const SecureCopy copy = copy_securely(*audio, track, {std::int64_t{900} * 588, false, false}, file, progress,
+                                        [] { return 0; }, {});
+  const auto want = track_audio(2, 900);
+  ASSERT_EQ(file.bytes.size(), wav_header_bytes + want.size());
+  EXPECT_TRUE(std::equal(want.begin(), want.end(), file.bytes.begin() + wav_header_bytes));
+  EXPECT_TRUE(file.finished);
+  EXPECT_EQ(copy.sectors_asked, jitter.sectors_asked);
+  EXPECT_GT(jitter.null_reads, 0);  // paranoia's reads to empty the drive's cache
+  std::printf("paranoia, 30%% of reads jittered up to 120 samples: %.2f sectors read per track sector\n",
+              static_cast<double>(copy.sectors_asked) / 900);
+}
+
+}  // namespace
+}  // namespace tunecut::cdclip

@@ -1,0 +1,24 @@
+// What a CD drive offers the secure copy: its name, and its readers: the drive's own
+// stream (with C2 pointers where it gives them) where the drive says that stream is
+// accurate, and reads with paranoia's overlap checks for a stream that slips.
+#pragma once
+
+#include <string>
+
+#include "outside/cdclip/sector_reader.h"
+
+namespace tunecut::cdclip {
+
+class DriveReaders {
+ public:
+  virtual ~DriveReaders() = default;
+  // 'VENDOR MODEL REVISION', as the drive names itself.
+  virtual std::string identity() const = 0;
+  // Plain reads of the drive's stream; nullptr when the drive does not say that its
+  // stream is accurate.
+  virtual SectorReader* stream_reader() = 0;
+  // Reads corrected by paranoia's overlap checks.
+  virtual SectorReader& corrected_reader() = 0;
+};
+
+}  // namespace tunecut::cdclip

@@ -1,0 +1,57 @@
+// The copy of a track from a drive that counts only when it is verified: the reader
+// chosen for the drive, the first pass into the WAV file, the second pass against it,
+// the read offset, the time limit, and the unverified copy kept on request.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outside/cdclip/disc.h"
+#include "outside/cdclip/drive_readers.h"
+#include "outside/cdclip/progress.h"
+#include "outside/cdclip/track_file.h"
+#include "outside/cdclip/track_sums.h"
+
+namespace tunecut::cdclip {
+
+struct SecureOptions {
+  std::optional<int> read_offset_samples;  // as CDCLIP_READ_OFFSET gives it; none: 0
+  bool overread = false;                   // CDCLIP_OVERREAD=1
+  // Where the unverified copy is kept (CDCLIP_KEEP_SUSPECT=1); empty: nowhere.
+  std::string suspect_name;
+  // The time the copy of the track may take; none: time_limit_for(the track).
+  std::optional<std::chrono::seconds> time_limit;
+  int most_rereads = 16;
+  // Whether another source (the AccurateRip database) vouches for a clean first pass with
+  // these sums, so that no second pass is read; none: always two passes.
+  std::function<bool(const Sums&)> first_pass_confirmed;
+};
+
+// The default time limit of a track: five minutes, and three times its playing time.
+std::chrono::seconds time_limit_for(std::int32_t length_sectors);
+
+struct SecureCopy {
+  std::uint64_t data_bytes = 0;
+  Sums sums;                  // of the WAV file's audio
+  std::optional<std::uint32_t> test_crc32;  // of the second pass as it was read, if one was
+  std::string reader;         // 'drive VENDOR MODEL REV, read offset +667'
+  std::vector<std::string> notes;  // for standard error, before the final line
+  std::int64_t sectors_asked = 0;  // of the drive, both passes and re-reads
+};
+
+// Copies `track` into `file` and finishes it, or fails (CdclipFailure) naming the first
+// suspect sector and how many there are; with a suspect name the complete but
+// unverified file is kept under it first. A nonzero `stop_signal()` is a CopyStopped.
+SecureCopy copy_securely(DriveReaders& drive, const TrackSpan& track, const TrackPlace& place,
+                         TrackFile& file, Progress& progress,
+                         const std::function<int()>& stop_signal, const SecureOptions& options);
+
+// Whether the drive's stream gives the same audio when a span is read at two alignments,
+// a few times over; a drive that jitters does not.
+bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector, std::int32_t length_sectors);
+
+}  // namespace tunecut::cdclip
