@@ -1,7 +1,5 @@
-// A private folder that shows libcdio a disc image the way it can read it: a cue sheet and
-// its data file under the names libcdio expects ("disc.cue" and "disc.bin"), or a TOC file
-// whose data file names are made absolute (libcdio takes them from the current folder,
-// not the TOC's). The folder goes when the alias does; it is locked while it is in use, so
+// A private folder that shows libcdio a TOC file the way it can read it: its data file
+// names made absolute (libcdio takes them from the current folder, not the TOC's). The folder goes when the alias does; it is locked while it is in use, so
 // the folder of a killed run is told apart and removed by the next one.
 #pragma once
 
@@ -19,8 +17,6 @@ class ImageAlias {
   ImageAlias(const ImageAlias&) = delete;
   ImageAlias& operator=(const ImageAlias&) = delete;
 
-  // A symbolic link `name` in the folder to `target`; gives its path.
-  std::filesystem::path link(const std::string& name, const std::filesystem::path& target);
   // A file `name` in the folder holding `text`; gives its path.
   std::filesystem::path write(const std::string& name, const std::string& text);
 

@@ -101,15 +101,6 @@ ImageAlias::~ImageAlias() {
   ::close(lock_fd_);
 }
 
-std::filesystem::path ImageAlias::link(const std::string& name,
-                                       const std::filesystem::path& target) {
-  std::error_code ec;
-  auto path = folder_ / name;
-  if (::symlink(std::filesystem::absolute(target, ec).c_str(), path.c_str()) != 0)
-    fail("cannot link the disc image in a temporary folder: " + std::string(std::strerror(errno)));
-  return path;
-}
-
 std::filesystem::path ImageAlias::write(const std::string& name, const std::string& text) {
   auto path = folder_ / name;
   std::ofstream out(path, std::ios::binary);

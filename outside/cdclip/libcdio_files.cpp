@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "base/sys/ascii_case.h"
 #include "outside/cdclip/image_file.h"
 #include "outside/cdclip/nrg_footer.h"
+#include "outside/cdclip/toc_file.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -27,28 +27,6 @@ void check_if_there(const fs::path& path, const std::string& what) {
 }
 
 }  // namespace
-
-std::vector<std::string> toc_data_file_names(std::string_view text) {
-  std::vector<std::string> names;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    const std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) continue;
-    line.remove_prefix(start);
-    const std::string_view word =
-        line.substr(0, std::min(line.find_first_of(" \t\""), line.size()));
-    if (!sys::equal_ignoring_case(word, "FILE") && !sys::equal_ignoring_case(word, "AUDIOFILE") &&
-        !sys::equal_ignoring_case(word, "DATAFILE"))
-      continue;
-    const std::size_t open = line.find('"');
-    const std::size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
-    if (close != std::string_view::npos)
-      names.emplace_back(line.substr(open + 1, close - open - 1));
-  }
-  return names;
-}
 
 void check_image_files(const std::string& path) {
   const ImageFile image = open_image_file(path, "the disc image");

@@ -21,7 +21,4 @@ void check_image_files(const std::string& path);
 // which runs on any file that its cue and TOC readers do not take.
 void check_libcdio_source(const std::string& source, const std::string& shown_as);
 
-// The names that a TOC file's FILE, AUDIOFILE and DATAFILE lines give, in order.
-std::vector<std::string> toc_data_file_names(std::string_view toc_text);
-
 }  // namespace tunecut::cdclip

@@ -65,27 +65,57 @@ bool has_toc_ending(std::string_view path) {
   return path.size() > 4 && sys::ends_with_ignoring_case(path, ".toc");
 }
 
-std::string toc_with_folder(std::string_view text, const std::string& folder) {
-  std::string out;
+namespace {
+
+// Where the quoted name of a FILE, AUDIOFILE or DATAFILE line begins (after its opening
+// quote); none for any other line.
+std::optional<std::size_t> data_file_name_at(std::string_view line) {
+  const std::string_view body = skip_blanks(line);
+  const std::string_view word = body.substr(0, std::min(body.find_first_of(" \t\""), body.size()));
+  if (!sys::equal_ignoring_case(word, "FILE") && !sys::equal_ignoring_case(word, "AUDIOFILE") &&
+      !sys::equal_ignoring_case(word, "DATAFILE"))
+    return std::nullopt;
+  const std::size_t quote = line.find('"');
+  if (quote == std::string_view::npos) return std::nullopt;
+  return quote + 1;
+}
+
+// Calls `each` with every line of `text` (without its line end) and whether one followed.
+template <typename Each>
+void for_each_line(std::string_view text, Each each) {
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
+    each(text.substr(0, end), end != std::string_view::npos);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    const std::string_view body = skip_blanks(line);
-    const std::size_t word_end = std::min(body.find_first_of(" \t"), body.size());
-    const std::string_view word = body.substr(0, word_end);
-    const std::size_t quote = line.find('"');
-    if ((sys::equal_ignoring_case(word, "FILE") || sys::equal_ignoring_case(word, "AUDIOFILE") ||
-         sys::equal_ignoring_case(word, "DATAFILE")) &&
-        quote != std::string_view::npos && quote + 1 < line.size() && line[quote + 1] != '/') {
-      out.append(line.substr(0, quote + 1)).append(folder).append("/");
-      out.append(line.substr(quote + 1));
+  }
+}
+
+}  // namespace
+
+std::string toc_with_folder(std::string_view text, const std::string& folder) {
+  std::string out;
+  for_each_line(text, [&](std::string_view line, bool ended) {
+    const auto name = data_file_name_at(line);
+    if (name && *name < line.size() && line[*name] != '/') {
+      out.append(line.substr(0, *name)).append(folder).append("/");
+      out.append(line.substr(*name));
     } else {
       out.append(line);
     }
-    if (end != std::string_view::npos) out += '\n';
-  }
+    if (ended) out += '\n';
+  });
   return out;
+}
+
+std::vector<std::string> toc_data_file_names(std::string_view text) {
+  std::vector<std::string> names;
+  for_each_line(text, [&](std::string_view line, bool) {
+    const auto name = data_file_name_at(line);
+    if (!name) return;
+    const std::size_t close = line.find('"', *name);
+    if (close != std::string_view::npos) names.emplace_back(line.substr(*name, close - *name));
+  });
+  return names;
 }
 
 std::vector<TocFilePart> toc_file_parts(std::string_view text) {

@@ -18,6 +18,9 @@ bool has_toc_ending(std::string_view path);
 // lines put under `folder`, the TOC file's own folder.
 std::string toc_with_folder(std::string_view toc_text, const std::string& folder);
 
+// The names that a TOC file's FILE, AUDIOFILE and DATAFILE lines give, in order.
+std::vector<std::string> toc_data_file_names(std::string_view toc_text);
+
 // The bytes of a data file that a FILE, AUDIOFILE or DATAFILE line gives its track.
 struct TocFilePart {
   int track = 0;     // the TRACK it stands under, counted from 1
