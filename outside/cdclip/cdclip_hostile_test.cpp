@@ -175,6 +175,20 @@ bool stop_midway(const std::filesystem::path& dir, pid_t pid,
   return has_new();
 }
 
+// A copy of track 1 into `wav` stopped while it writes its temporary file. A copy can end
+// before the test sees its file on a loaded machine: it is then made again, a few times.
+Started start_stopped_midway(const std::filesystem::path& dir, const std::string& device,
+                             const std::string& wav, const std::map<std::string, std::string>& env,
+                             const std::set<std::string>& before) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const Started copy = start(dir, device, wav, 1, env);
+    if (stop_midway(dir, copy.pid, before)) return copy;
+    end_of(copy);
+    std::filesystem::remove(dir / wav);
+  }
+  return {};
+}
+
 // The NRG-like files that crashed libcdio's probe: 20 bytes, a chunk's name and an empty
 // length, then the 64-bit signature pointing at the file's first byte; and their kin.
 std::vector<std::pair<std::string, std::string>> crashing_nrg_files() {
@@ -421,21 +435,22 @@ TEST(CdclipHostile, TwoCopiesOfOneNameAtOnceLeaveOneCompleteFile) {
 
 TEST(CdclipHostile, TheNextCopySweepsWhatKilledCopiesLeftAndSparesOneBeingWritten) {
   TempDir dir, temp;
-  // A cue sheet whose BIN has another name: libcdio reads it through a temporary folder.
+  // A cue sheet whose BIN has another name (a TOC would make libcdio read through a
+  // temporary folder; a cue sheet is read without one, and then no folder is held).
   const auto disc = write_disc_image(
       dir.path(), {{6 * 60 * sectors_per_second, 40}, {}, "album.cue", "Album (2001).bin"});
   const std::map<std::string, std::string> env = {{"TMPDIR", temp.path().string()}};
 
   // A copy stopped halfway holds its file and its folder.
-  const Started held = start(dir.path(), disc.cue.string(), "B.wav", 1, env);
-  ASSERT_TRUE(stop_midway(dir.path(), held.pid));
+  const Started held = start_stopped_midway(dir.path(), disc.cue.string(), "B.wav", env, {});
+  ASSERT_NE(held.pid, -1) << "every copy ended before it could be stopped";
   const std::set<std::string> held_file = temporaries_in(dir.path());
   const std::set<std::string> held_folders = names_in(temp.path());
   ASSERT_EQ(held_file.size(), 1u);
 
   // A copy killed halfway leaves its temporary file and its temporary folder.
-  const Started killed = start(dir.path(), disc.cue.string(), "A.wav", 1, env);
-  ASSERT_TRUE(stop_midway(dir.path(), killed.pid, held_file));
+  const Started killed = start_stopped_midway(dir.path(), disc.cue.string(), "A.wav", env, held_file);
+  ASSERT_NE(killed.pid, -1) << "every copy ended before it could be stopped";
   ::kill(killed.pid, SIGKILL);
   EXPECT_EQ(end_of(killed).term_signal, SIGKILL);
   EXPECT_EQ(temporaries_in(dir.path()).size(), 2u);
