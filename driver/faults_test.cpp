@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "driver/expected_output_test.h"
+#include "testing/processes_in.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/vterm_screen.h"
@@ -214,15 +215,8 @@ TEST_F(Faults, AnExtractorKilledByASignalIsLoggedAsFailedAndTheNextTrackFollows)
 
 // The pid of the program `name` whose current folder is `folder`, 0 when none runs.
 pid_t find_process(const fs::path& folder, const std::string& name) {
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string pid = it->path().filename();
-    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
-    std::error_code link_ec;
-    if (fs::read_symlink(it->path() / "cwd", link_ec) != folder || link_ec) continue;
-    if (testing::read_file(it->path() / "comm") == name + "\n") return std::stoi(pid);
-  }
-  return 0;
+  const std::vector<pid_t> found = testing::processes_in(folder, name);
+  return found.empty() ? 0 : found.front();
 }
 
 // The field `name` of the process's status ("State", "ShdPnd", ...), "" when it has gone.

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "driver/expected_output_test.h"
+#include "testing/processes_in.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -277,19 +278,6 @@ TEST_F(SharedFolder, AClosedStandardOutputLosesOutputNotTheRun) {
   }
 }
 
-// The pids of the tunecut processes whose current folder is folder.
-std::vector<pid_t> tunecut_processes(const fs::path& folder) {
-  std::vector<pid_t> found;
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string pid = it->path().filename();
-    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
-    std::error_code link_ec;
-    if (fs::read_symlink(it->path() / "cwd", link_ec) != folder || link_ec) continue;
-    if (testing::read_file(it->path() / "comm") == "tunecut\n") found.push_back(std::stoi(pid));
-  }
-  return found;
-}
 
 TEST_F(SharedFolder, ARunThatWaitsForTheFolderSaysWhoseItIsAndCtrlCEndsTheWait) {
   // The first run's interpreter notes its tool's pid and holds until told to go on.
@@ -315,7 +303,7 @@ TEST_F(SharedFolder, ARunThatWaitsForTheFolderSaysWhoseItIsAndCtrlCEndsTheWait) 
   });
   pid_t second_pid = 0;
   while (second_pid == 0 && std::chrono::steady_clock::now() < deadline) {
-    for (pid_t pid : tunecut_processes(work))
+    for (pid_t pid : testing::processes_in(work, "tunecut"))
       if (std::to_string(pid) != first_pid) second_pid = pid;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
