@@ -373,6 +373,29 @@ TEST(CdclipHostile, MutatedNrgFilesNeverCrashHangOrInventAudio) {
   EXPECT_GT(copies, 0) << "no mutation left a readable image";
 }
 
+TEST(CdclipHostile, TocFilesThatNameTheirFolderAreRefusedBeforeLibcdioReadsThem) {
+  // libcdio's TOC reader divided by zero (SIGFPE) on a data file that is the TOC file's own
+  // folder: named empty, or cut short by a NUL byte, which libcdio's C strings end at.
+  TempDir dir;
+  const std::string toc = (dir / "x.toc").string();
+  const struct {
+    std::string what, text, err;
+  } cases[] = {
+      {"a NUL in a name", std::string("CD_DA\n\nTRACK \0\0\0\0\nFILE \"\0ima\0\0UA\0\377D\0\377\377\377", 40),
+       "cdclip: the TOC file " + toc + " is not a text file\n"},
+      {"an empty name", "CD_DA\nTRACK AUDIO\nFILE \"\" 0\n",
+       "cdclip: the data file " + dir.path().string() + "/ is not a regular file\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(dir / "x.toc", c.text);
+    const Ended e = run(dir.path(), toc);
+    ASSERT_FALSE(e.hung || e.term_signal) << how(e);
+    EXPECT_EQ(e.exit_code, 1);
+    EXPECT_EQ(e.err, c.err);
+  }
+}
+
 TEST(CdclipHostile, AFailedCopyAndAStoppedCopyKeepTheEarlierWav) {
   TempDir dir;
   const auto disc =

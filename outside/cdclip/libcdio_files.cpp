@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "outside/cdclip/failure.h"
 #include "outside/cdclip/image_file.h"
 #include "outside/cdclip/nrg_footer.h"
 #include "outside/cdclip/toc_file.h"
@@ -37,9 +38,13 @@ void check_image_files(const std::string& path) {
   }
   if (has_libcdio_ending(path, "toc", "TOC") && image.size() <= max_toc_bytes) {
     const auto bytes = image.read_at(0, static_cast<std::size_t>(image.size()), path);
+    const std::string text(bytes.begin(), bytes.end());
+    // libcdio reads the text as C strings: past a NUL byte it sees other names than these
+    // checks would (a name cut short at a NUL can name the folder itself).
+    if (text.find('\0') != std::string::npos) fail("the TOC file " + path + " is not a text file");
     const fs::path folder = fs::path(path).parent_path();
-    for (const std::string& name : toc_data_file_names(std::string(bytes.begin(), bytes.end()))) {
-      if (name.empty()) continue;
+    for (const std::string& name : toc_data_file_names(text)) {
+      // An empty name is the TOC file's folder once libcdio is shown it under that folder.
       const fs::path file = fs::path(name).is_absolute() ? fs::path(name) : folder / name;
       check_if_there(file, "the data file");
     }
