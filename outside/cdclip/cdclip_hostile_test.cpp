@@ -311,8 +311,12 @@ TEST(CdclipHostile, EveryInputEndsInAnExactCopyOrOneReasonNeverASignalOrAHang) {
       const Ended e = run(dir.path(), in(name));
       ASSERT_FALSE(e.hung || e.term_signal) << how(e);
       EXPECT_EQ(e.exit_code, 1);
-      // A name ending in .cue is read as a cue sheet, by cdclip's own reader.
-      const std::string what = std::string(name).ends_with(".cue") ? "the cue sheet " : "the disc image ";
+      // A name ending in .cue is read as a cue sheet, by cdclip's own reader; one ending in
+      // .toc must be text before libcdio reads it as a TOC file.
+      const std::string n = name;
+      const std::string what = n.ends_with(".cue")   ? "the cue sheet "
+                               : n.ends_with(".toc") ? "the TOC file "
+                                                     : "the disc image ";
       EXPECT_TRUE(e.err.starts_with("cdclip: " + what + in(name) + " ")) << e.err;
       std::filesystem::remove(dir / name);
     }
