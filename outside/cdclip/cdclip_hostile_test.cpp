@@ -385,7 +385,7 @@ TEST(CdclipHostile, TocFilesThatNameTheirFolderAreRefusedBeforeLibcdioReadsThem)
   const struct {
     std::string what, text, err;
   } cases[] = {
-      {"a NUL in a name", std::string("CD_DA\n\nTRACK \0\0\0\0\nFILE \"\0ima\0\0UA\0\377D\0\377\377\377", 40),
+      {"a NUL in a name", std::string("CD_DA\n\nTRACK \0\0\0\0\nFILE \"\0ima\0\0UA\0\377D\0\377\377\377", 39),
        "cdclip: the TOC file " + toc + " is not a text file\n"},
       {"an empty name", "CD_DA\nTRACK AUDIO\nFILE \"\" 0\n",
        "cdclip: the data file " + dir.path().string() + "/ is not a regular file\n"},
