@@ -3,21 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 
 #include "base/error/error.h"
+#include "testing/raised_error.h"
 
 namespace tunecut {
 namespace {
 
-ErrorNumber raised_number(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RaisedError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using testing::raised_number;
 
 TEST(FileName, DeviceNamesAreTheirFourLettersAndAColonInAnyCase) {
   for (const char* name : {"LPT1:", "lpt1:", "Com2:x", "KYBD:", "pipe:", "SCRN:", "CONS:", "LPT3:"})

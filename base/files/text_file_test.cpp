@@ -21,6 +21,7 @@
 #include "testing/fault_injecting_file_system.h"
 #include "base/console/print.h"
 #include "testing/temp_dir.h"
+#include "testing/raised_error.h"
 
 namespace tunecut {
 namespace {
@@ -28,14 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempDir;
 
-ErrorNumber raised_number(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const RaisedError& e) {
-    return e.number;
-  }
-  return 0;
-}
+using testing::raised_number;
 
 // The console as a list of what print statements sent to it.
 class RecordingConsole final : public ConsoleSink {
