@@ -28,8 +28,8 @@ bool is_image_driver(driver_id_t id) {
 }
 
 // The alias through which libcdio finds a TOC file's data files from any current folder.
-std::unique_ptr<ImageAlias> alias_for_toc(const std::string& toc, std::string* source) {
-  const std::string text = read_image_text(toc, "the TOC file");
+std::unique_ptr<ImageAlias> alias_for_toc(const std::string& toc, const std::string& text,
+                                          std::string* source) {
   std::error_code ec;
   const std::string folder = fs::absolute(fs::path(toc), ec).parent_path().string();
   const std::string fixed = toc_with_folder(text, folder);
@@ -123,9 +123,9 @@ class LibcdioDisc final : public CdioDisc {
   };
 
   // The parts of data files that a TOC file's tracks read, with the files' sizes.
-  static std::vector<SizedPart> toc_part_sizes(const std::string& toc) {
+  static std::vector<SizedPart> toc_part_sizes(const std::string& toc, const std::string& text) {
     std::vector<SizedPart> sized;
-    for (TocFilePart& part : toc_file_parts(read_image_text(toc, "the TOC file"))) {
+    for (TocFilePart& part : toc_file_parts(text)) {
       fs::path data = part.file;
       if (data.is_relative()) data = fs::path(toc).parent_path() / data;
       std::error_code ec;
@@ -183,8 +183,9 @@ class LibcdioDisc final : public CdioDisc {
     if (!is_drive) check_image_files(device);
     std::string source = device;
     if (fs::is_regular_file(status) && has_toc_ending(device)) {
-      alias_ = alias_for_toc(device, &source);
-      toc_sizes_ = toc_part_sizes(device);
+      const std::string text = read_image_text(device, "the TOC file");
+      alias_ = alias_for_toc(device, text, &source);
+      toc_sizes_ = toc_part_sizes(device, text);
     }
     if (!is_drive) check_libcdio_source(source, device);
     cdio_ = cdio_open(source.c_str(), DRIVER_UNKNOWN);
