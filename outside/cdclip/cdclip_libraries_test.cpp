@@ -21,7 +21,8 @@ using tunecut::testing::TempDir;
 
 TEST(CdclipLibraries, TheProgramNeedsNoneOfTheLibrariesItLoadsItself) {
   ProgramRun run;
-  run.argv = {"/usr/bin/readelf", "--dynamic", tunecut::testing::program_path("cdclip").string()};
+  run.argv = {CDCLIP_TEST_READELF, "--dynamic", tunecut::testing::program_path("cdclip").string()};
+  run.env["LC_ALL"] = "C";
   const ProgramResult r = run_program(run);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_NE(r.out.find("Shared library: [libcdio.so"), std::string::npos) << r.out;
