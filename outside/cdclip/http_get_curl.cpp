@@ -51,16 +51,16 @@ struct Curl {
 const Curl& curl_library() {
   static const Curl curl = [] {
     Curl c;
-    c.ready = load_library({"libcurl.so.4", "libcurl-gnutls.so.4"},
-                           {CDCLIP_LIBRARY_SYMBOL(c, curl_global_init),
-                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_init),
-                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_setopt),
-                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_perform),
-                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_getinfo),
-                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_cleanup),
-                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_strerror)})
-                  .empty() &&
-              c.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    const std::string error = load_library({"libcurl.so.4", "libcurl-gnutls.so.4"},
+                                           {CDCLIP_LIBRARY_SYMBOL(c, curl_global_init),
+                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_init),
+                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_setopt),
+                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_perform),
+                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_getinfo),
+                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_cleanup),
+                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_strerror)});
+    // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): a load without error set them all
+    c.ready = error.empty() && c.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return c;
   }();
   return curl;

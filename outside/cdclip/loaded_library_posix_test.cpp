@@ -19,6 +19,7 @@ TEST(LoadedLibrary, FindsTheFunctionsOfTheFirstLibraryThatIsThere) {
   ASSERT_EQ(load_library({"libnothing-of-the-name.so.7", CDCLIP_TEST_ZLIB_SONAME},
                          {CDCLIP_LIBRARY_SYMBOL(z, crc32), CDCLIP_LIBRARY_SYMBOL(z, zlibVersion)}),
             "");
+  if (!z.crc32 || !z.zlibVersion) FAIL() << "a pointer was not set";
   const unsigned char check[] = "123456789";
   EXPECT_EQ(z.crc32(0, check, 9), 0xCBF43926u);
   EXPECT_STREQ(z.zlibVersion(), ::zlibVersion());
