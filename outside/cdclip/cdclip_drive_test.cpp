@@ -292,6 +292,23 @@ TEST_F(CdclipDrive, AnUnverifiedCopyIsKeptOnlyOnRequestAndTheOffsetIsForDrivesOn
   EXPECT_EQ(dir.read("IMAGE.wav"), exact_wav(2));
 }
 
+// The drive layer and paranoia are loaded when the drive is opened; on a system without
+// one of them the copy fails with its name.
+TEST_F(CdclipDrive, FailsWithTheReasonWhenTheDriveLayerCannotBeLoaded) {
+  for (const char* refused : {CDCLIP_TEST_CDDA_SONAME, CDCLIP_TEST_PARANOIA_SONAME}) {
+    FakeDrive drive(dir.path(), files.cue, {});
+    std::map<std::string, std::optional<std::string>> env = drive.env();
+    const ProgramResult r =
+        cdclip(drive, 2,
+               {{"LD_PRELOAD", *env["LD_PRELOAD"] + ":" + CDCLIP_TEST_REFUSING_PRELOAD},
+                {"CDCLIP_TEST_REFUSED_LIBRARIES", refused}});
+    EXPECT_EQ(r.exit_code, 1) << refused;
+    EXPECT_EQ(r.err, "cdclip: cannot read audio from " + *env["CDCLIP_DEVICE"] + ": cannot load " +
+                         refused + " (not found)\n");
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.bin", "disc.cue"}));
+  }
+}
+
 TEST_F(CdclipDrive, TheWholeJobCopiesThreeTracksExactlyFromADriveThatJitters) {
   DriveFaults light;
   light.jitter_share = 0.1;

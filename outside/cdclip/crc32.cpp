@@ -1,9 +1,9 @@
 // CRC-32 by carry-less multiplication folding where the processor has it (16 bytes a step,
-// four lanes at once; 32 bytes a step, eight lanes, with VPCLMULQDQ), by zlib's table
-// method elsewhere and for the odd ends.
+// four lanes at once; 32 bytes a step, eight lanes, with VPCLMULQDQ), by the table
+// method, a byte a step, elsewhere and for the odd ends.
 #include "outside/cdclip/crc32.h"
 
-#include <zlib.h>
+#include <array>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -12,14 +12,25 @@
 
 namespace tunecut::cdclip {
 
-std::uint32_t crc32_update_portable(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
-  // zlib takes lengths in uInt: feed it in pieces that fit.
-  while (!bytes.empty()) {
-    const std::size_t n = std::min<std::size_t>(bytes.size(), 1u << 30);
-    crc = static_cast<std::uint32_t>(::crc32(crc, bytes.data(), static_cast<uInt>(n)));
-    bytes = bytes.subspan(n);
+namespace {
+
+// The remainder of every byte value, for the reflected polynomial 0xEDB88320.
+constexpr std::array<std::uint32_t, 256> byte_table = [] {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
   }
-  return crc;
+  return table;
+}();
+
+}  // namespace
+
+std::uint32_t crc32_update_portable(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+  std::uint32_t c = ~crc;
+  for (const std::uint8_t byte : bytes) c = byte_table[(c ^ byte) & 0xff] ^ (c >> 8);
+  return ~c;
 }
 
 #ifdef CDCLIP_CRC_FOLDING

@@ -1,8 +1,10 @@
-// The CRC-32 of the audio: the standard check value, and the folding path against the
-// table method for every length and alignment around its block edges.
+// The CRC-32 of the audio: the standard check value, both methods against zlib's crc32,
+// and the folding path against the table method for every length and alignment around
+// its block edges.
 #include "outside/cdclip/crc32.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string_view>
 #include <vector>
@@ -19,6 +21,20 @@ std::span<const std::uint8_t> bytes_of(std::string_view s) {
 TEST(Crc32, GivesTheStandardCheckValue) {
   EXPECT_EQ(crc32_update(0, bytes_of("123456789")), 0xCBF43926u);
   EXPECT_EQ(crc32_update(0, {}), 0u);
+}
+
+TEST(Crc32, BothMethodsAgreeWithZlib) {
+  const std::vector<std::uint8_t> audio = track_audio(5, 2);
+  for (const std::uint32_t start : {0u, 0xFFFFFFFFu, 0x9E3779B9u}) {
+    for (const std::size_t length :
+         {std::size_t{1}, std::size_t{15}, std::size_t{255}, audio.size()}) {
+      const auto part = std::span<const std::uint8_t>(audio).first(length);
+      const auto expected =
+          static_cast<std::uint32_t>(::crc32(start, part.data(), static_cast<uInt>(part.size())));
+      EXPECT_EQ(crc32_update_portable(start, part), expected) << "length " << length;
+      EXPECT_EQ(crc32_update(start, part), expected) << "length " << length;
+    }
+  }
 }
 
 TEST(Crc32, FoldingAgreesWithTheTableMethodAtEveryLengthAndAlignment) {

@@ -1,4 +1,4 @@
-// A drive's audio through libcdio-paranoia.
+// A drive's audio through libcdio-paranoia, loaded when the first drive is opened.
 #include "outside/cdclip/drive_audio.h"
 
 #include <cdio/mmc_cmds.h>
@@ -13,10 +13,55 @@
 
 #include "outside/cdclip/cd_audio.h"
 #include "outside/cdclip/cdio_messages.h"
+#include "outside/cdclip/loaded_library.h"
 #include "outside/cdclip/stop_signal.h"
 
 namespace tunecut::cdclip {
 namespace {
+
+// The drive layer and paranoia (libcdio_cdda and libcdio_paranoia), loaded when a drive
+// is first opened for reading: a copy from a disc image file never uses them, and
+// loading them at every start would cost each copy. Both need libcdio, which cdclip
+// links: they bind to that copy of it, so a CdIo_t of cdclip's is theirs too.
+struct Paranoia {
+  decltype(&::cdio_cddap_identify_cdio) cdio_cddap_identify_cdio = nullptr;
+  decltype(&::cdio_cddap_verbose_set) cdio_cddap_verbose_set = nullptr;
+  decltype(&::cdio_cddap_open) cdio_cddap_open = nullptr;
+  decltype(&::cdio_cddap_close_no_free_cdio) cdio_cddap_close_no_free_cdio = nullptr;
+  decltype(&::cdio_cddap_track_firstsector) cdio_cddap_track_firstsector = nullptr;
+  decltype(&::cdio_cddap_track_lastsector) cdio_cddap_track_lastsector = nullptr;
+  decltype(&::cdio_cddap_speed_set) cdio_cddap_speed_set = nullptr;
+  decltype(&::cdio_paranoia_init) cdio_paranoia_init = nullptr;
+  decltype(&::cdio_paranoia_modeset) cdio_paranoia_modeset = nullptr;
+  decltype(&::cdio_paranoia_seek) cdio_paranoia_seek = nullptr;
+  decltype(&::cdio_paranoia_read_limited) cdio_paranoia_read_limited = nullptr;
+  decltype(&::cdio_paranoia_free) cdio_paranoia_free = nullptr;
+  std::string error;  // why they cannot be loaded; empty once loaded
+};
+
+const Paranoia& cdda_paranoia() {
+  static const Paranoia loaded = [] {
+    Paranoia p;
+    p.error =
+        load_library({CDCLIP_CDDA_SONAME}, {CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_identify_cdio),
+                                            CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_verbose_set),
+                                            CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_open),
+                                            CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_close_no_free_cdio),
+                                            CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_track_firstsector),
+                                            CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_track_lastsector),
+                                            CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_speed_set)});
+    if (p.error.empty()) {
+      p.error = load_library({CDCLIP_PARANOIA_SONAME},
+                             {CDCLIP_LIBRARY_SYMBOL(p, cdio_paranoia_init),
+                              CDCLIP_LIBRARY_SYMBOL(p, cdio_paranoia_modeset),
+                              CDCLIP_LIBRARY_SYMBOL(p, cdio_paranoia_seek),
+                              CDCLIP_LIBRARY_SYMBOL(p, cdio_paranoia_read_limited),
+                              CDCLIP_LIBRARY_SYMBOL(p, cdio_paranoia_free)});
+    }
+    return p;
+  }();
+  return loaded;
+}
 
 // What paranoia reported through its callback while reading the current sector. The
 // callback has no room for a pointer of ours; cdclip reads one disc at a time.
@@ -45,17 +90,17 @@ void copy_samples(const std::int16_t* samples, std::uint8_t* to) {
 }
 
 struct CloseDrive {
-  void operator()(cdrom_drive_t* d) const { cdio_cddap_close_no_free_cdio(d); }
+  void operator()(cdrom_drive_t* d) const { cdda_paranoia().cdio_cddap_close_no_free_cdio(d); }
 };
 struct FreeParanoia {
-  void operator()(cdrom_paranoia_t* p) const { cdio_paranoia_free(p); }
+  void operator()(cdrom_paranoia_t* p) const { cdda_paranoia().cdio_paranoia_free(p); }
 };
 
 std::unique_ptr<cdrom_paranoia_t, FreeParanoia> new_paranoia(cdrom_drive_t* drive) {
-  std::unique_ptr<cdrom_paranoia_t, FreeParanoia> paranoia(cdio_paranoia_init(drive));
+  std::unique_ptr<cdrom_paranoia_t, FreeParanoia> paranoia(cdda_paranoia().cdio_paranoia_init(drive));
   // Full correction, but a sector that stays unreadable after max_retries is given up
   // (and reported) instead of being retried for ever.
-  cdio_paranoia_modeset(paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+  cdda_paranoia().cdio_paranoia_modeset(paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
   return paranoia;
 }
 
@@ -64,7 +109,7 @@ std::unique_ptr<cdrom_paranoia_t, FreeParanoia> new_paranoia(cdrom_drive_t* driv
 SectorsRead paranoia_read(cdrom_paranoia_t* paranoia, std::int32_t sector, std::int32_t count,
                           std::span<std::uint8_t> out, std::int32_t* next) {
   if (sector != *next) {
-    if (cdio_paranoia_seek(paranoia, sector, SEEK_SET) == -1) {
+    if (cdda_paranoia().cdio_paranoia_seek(paranoia, sector, SEEK_SET) == -1) {
       *next = -1;
       return {0, ReadFault::unreadable, "sector " + std::to_string(sector) + " lies outside the audio tracks"};
     }
@@ -73,7 +118,7 @@ SectorsRead paranoia_read(cdrom_paranoia_t* paranoia, std::int32_t sector, std::
   for (std::int32_t i = 0; i < count; ++i) {
     paranoia_events = {};
     clear_library_message();
-    const std::int16_t* samples = cdio_paranoia_read_limited(paranoia, note_paranoia_event, max_retries);
+    const std::int16_t* samples = cdda_paranoia().cdio_paranoia_read_limited(paranoia, note_paranoia_event, max_retries);
     if (!samples) {
       *next = -1;
       return {i, ReadFault::unreadable, last_library_message()};
@@ -221,12 +266,12 @@ class ParanoiaDriveAudio final : public DriveAudio {
   }
 
   lsn_t track_first_sector(track_t track) const override {
-    return cdio_cddap_track_firstsector(drive_.get(), track);
+    return cdda_paranoia().cdio_cddap_track_firstsector(drive_.get(), track);
   }
   lsn_t track_last_sector(track_t track) const override {
-    return cdio_cddap_track_lastsector(drive_.get(), track);
+    return cdda_paranoia().cdio_cddap_track_lastsector(drive_.get(), track);
   }
-  bool set_speed(int speed) override { return cdio_cddap_speed_set(drive_.get(), speed) == 0; }
+  bool set_speed(int speed) override { return cdda_paranoia().cdio_cddap_speed_set(drive_.get(), speed) == 0; }
 
   SectorsRead read_corrected(std::int32_t sector, std::int32_t count,
                              std::span<std::uint8_t> out) override {
@@ -311,17 +356,21 @@ long routed_read_audio(cdrom_drive_t* d, void* buffer, lsn_t begin, long sectors
 
 std::unique_ptr<DriveAudio> open_drive_audio(CdIo_t* cdio, const std::string& name,
                                              std::string* error, DriveAudioSetup setup) {
+  if (!cdda_paranoia().error.empty()) {
+    *error = "cannot read audio from " + name + ": " + cdda_paranoia().error;
+    return nullptr;
+  }
   std::unique_ptr<cdrom_drive_t, CloseDrive> drive(
-      cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr));
+      cdda_paranoia().cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr));
   if (!drive) {
     *error = with_library_message("cannot read audio from " + name);
     return nullptr;
   }
-  cdio_cddap_verbose_set(drive.get(), CDDA_MESSAGE_FORGETIT, CDDA_MESSAGE_FORGETIT);
+  cdda_paranoia().cdio_cddap_verbose_set(drive.get(), CDDA_MESSAGE_FORGETIT, CDDA_MESSAGE_FORGETIT);
   // CD audio is little-endian. Paranoia would otherwise guess the order from the audio
   // itself, and a wrong guess swaps every sample of a correct read.
   drive->bigendianp = 0;
-  if (cdio_cddap_open(drive.get()) != 0) {
+  if (cdda_paranoia().cdio_cddap_open(drive.get()) != 0) {
     *error = with_library_message("cannot read audio from " + name);
     return nullptr;
   }

@@ -1,5 +1,6 @@
 // FLAC files through libFLAC's stream decoder, fed from the image file; samples kept from
 // the last decoded frame, so reads that follow one another decode each frame once.
+// libFLAC is loaded when the first FLAC file is opened.
 #include "outside/cdclip/flac_audio.h"
 
 #include <FLAC/stream_decoder.h>
@@ -9,25 +10,67 @@
 
 #include "outside/cdclip/cd_audio.h"
 #include "outside/cdclip/failure.h"
+#include "outside/cdclip/loaded_library.h"
 
 namespace tunecut::cdclip {
 namespace {
 
+// The part of libFLAC that cdclip uses, loaded when the first FLAC file is opened: most
+// copies read no FLAC file, and loading libFLAC (with libogg and libm) at every start
+// would cost each of them.
+struct Flac {
+  decltype(&::FLAC__stream_decoder_new) FLAC__stream_decoder_new = nullptr;
+  decltype(&::FLAC__stream_decoder_delete) FLAC__stream_decoder_delete = nullptr;
+  decltype(&::FLAC__stream_decoder_set_md5_checking) FLAC__stream_decoder_set_md5_checking =
+      nullptr;
+  decltype(&::FLAC__stream_decoder_init_stream) FLAC__stream_decoder_init_stream = nullptr;
+  decltype(&::FLAC__stream_decoder_process_until_end_of_metadata)
+      FLAC__stream_decoder_process_until_end_of_metadata = nullptr;
+  decltype(&::FLAC__stream_decoder_finish) FLAC__stream_decoder_finish = nullptr;
+  decltype(&::FLAC__stream_decoder_get_state) FLAC__stream_decoder_get_state = nullptr;
+  decltype(&::FLAC__stream_decoder_flush) FLAC__stream_decoder_flush = nullptr;
+  decltype(&::FLAC__stream_decoder_process_single) FLAC__stream_decoder_process_single = nullptr;
+  decltype(&::FLAC__stream_decoder_seek_absolute) FLAC__stream_decoder_seek_absolute = nullptr;
+  decltype(&::FLAC__StreamDecoderErrorStatusString) FLAC__StreamDecoderErrorStatusString = nullptr;
+  std::string error;  // why it cannot be loaded; empty once loaded
+};
+
+const Flac& flac() {
+  static const Flac loaded = [] {
+    Flac f;
+    f.error =
+        load_library({CDCLIP_FLAC_SONAME},
+                     {CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_new),
+                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_delete),
+                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_set_md5_checking),
+                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_init_stream),
+                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_process_until_end_of_metadata),
+                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_finish),
+                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_get_state),
+                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_flush),
+                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_process_single),
+                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_seek_absolute),
+                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__StreamDecoderErrorStatusString)});
+    return f;
+  }();
+  return loaded;
+}
+
 struct DeleteDecoder {
-  void operator()(FLAC__StreamDecoder* d) const { FLAC__stream_decoder_delete(d); }
+  void operator()(FLAC__StreamDecoder* d) const { flac().FLAC__stream_decoder_delete(d); }
 };
 
 class FlacAudio final : public DataFileAudio {
  public:
   explicit FlacAudio(std::unique_ptr<ImageBytes> file)
-      : file_(std::move(file)), decoder_(FLAC__stream_decoder_new()) {
+      : file_(std::move(file)), decoder_(flac().FLAC__stream_decoder_new()) {
     if (!decoder_) fail("cannot decode " + file_->name() + ": out of memory");
-    FLAC__stream_decoder_set_md5_checking(decoder_.get(), false);
-    if (FLAC__stream_decoder_init_stream(decoder_.get(), on_read, on_seek, on_tell, on_length,
+    flac().FLAC__stream_decoder_set_md5_checking(decoder_.get(), false);
+    if (flac().FLAC__stream_decoder_init_stream(decoder_.get(), on_read, on_seek, on_tell, on_length,
                                          on_eof, on_write, on_metadata, on_error,
                                          this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
       fail("cannot decode " + file_->name());
-    if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder_.get()) || !has_info_)
+    if (!flac().FLAC__stream_decoder_process_until_end_of_metadata(decoder_.get()) || !has_info_)
       fail(file_->name() + " is no FLAC file cdclip can read" + error_detail());
     if (rate_ != sample_rate_hz || channels_ != channels || bits_ != bits_per_sample)
       fail("the FLAC file " + file_->name() + " holds " + std::to_string(rate_) + " Hz " +
@@ -38,7 +81,7 @@ class FlacAudio final : public DataFileAudio {
     error_.clear();
   }
 
-  ~FlacAudio() override { FLAC__stream_decoder_finish(decoder_.get()); }
+  ~FlacAudio() override { flac().FLAC__stream_decoder_finish(decoder_.get()); }
   FlacAudio(const FlacAudio&) = delete;
   FlacAudio& operator=(const FlacAudio&) = delete;
 
@@ -86,8 +129,8 @@ class FlacAudio final : public DataFileAudio {
   [[noreturn]] void failed_at(std::uint64_t frame) {
     in_step_ = false;
     held_.clear();
-    if (FLAC__stream_decoder_get_state(decoder_.get()) == FLAC__STREAM_DECODER_SEEK_ERROR)
-      FLAC__stream_decoder_flush(decoder_.get());
+    if (flac().FLAC__stream_decoder_get_state(decoder_.get()) == FLAC__STREAM_DECODER_SEEK_ERROR)
+      flac().FLAC__stream_decoder_flush(decoder_.get());
     const std::string why = error_.empty() ? "the file is cut or damaged there" : error_;
     error_.clear();
     fail("cannot decode " + file_->name() + " at sample " + std::to_string(frame) + " (" + why + ")");
@@ -100,8 +143,8 @@ class FlacAudio final : public DataFileAudio {
     // A call may read a metadata block or lose sync without giving a frame; a few such
     // calls in a row mean a damaged file.
     for (int attempt = 0; attempt < 4 && held_.empty(); ++attempt) {
-      if (!FLAC__stream_decoder_process_single(decoder_.get()) || !error_.empty()) failed_at(at);
-      if (FLAC__stream_decoder_get_state(decoder_.get()) == FLAC__STREAM_DECODER_END_OF_STREAM &&
+      if (!flac().FLAC__stream_decoder_process_single(decoder_.get()) || !error_.empty()) failed_at(at);
+      if (flac().FLAC__stream_decoder_get_state(decoder_.get()) == FLAC__STREAM_DECODER_END_OF_STREAM &&
           held_.empty()) {
         error_ = "the file ends";
         failed_at(at);
@@ -114,7 +157,7 @@ class FlacAudio final : public DataFileAudio {
     held_.clear();
     held_first_ = at;
     in_step_ = true;
-    if (!FLAC__stream_decoder_seek_absolute(decoder_.get(), at) || !error_.empty() || held_.empty())
+    if (!flac().FLAC__stream_decoder_seek_absolute(decoder_.get(), at) || !error_.empty() || held_.empty())
       failed_at(at);
   }
 
@@ -193,7 +236,7 @@ class FlacAudio final : public DataFileAudio {
   static void on_error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status,
                        void* data) {
     FlacAudio& a = self(data);
-    if (a.error_.empty()) a.error_ = FLAC__StreamDecoderErrorStatusString[status];
+    if (a.error_.empty()) a.error_ = (*flac().FLAC__StreamDecoderErrorStatusString)[status];
   }
 
   std::unique_ptr<ImageBytes> file_;
@@ -215,6 +258,7 @@ class FlacAudio final : public DataFileAudio {
 }  // namespace
 
 std::unique_ptr<DataFileAudio> open_flac_audio(std::unique_ptr<ImageBytes> file) {
+  if (!flac().error.empty()) fail("cannot decode " + file->name() + ": " + flac().error);
   return std::make_unique<FlacAudio>(std::move(file));
 }
 

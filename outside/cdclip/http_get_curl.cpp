@@ -2,11 +2,11 @@
 // made, not when cdclip starts: it brings some thirty libraries with it, whose loading
 // costs every start several milliseconds, and most copies (every disc image) never ask.
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <memory>
 
 #include "outside/cdclip/http_get.h"
+#include "outside/cdclip/loaded_library.h"
 #include "outside/cdclip/stop_signal.h"
 
 namespace tunecut::cdclip {
@@ -36,48 +36,38 @@ int stop_requested(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 // The functions of libcurl that a request uses, from the library loaded at run time.
 struct Curl {
-  decltype(&curl_global_init) global_init = nullptr;
-  decltype(&curl_easy_init) easy_init = nullptr;
-  decltype(&curl_easy_setopt) easy_setopt = nullptr;
-  decltype(&curl_easy_perform) easy_perform = nullptr;
-  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_global_init) curl_global_init = nullptr;
+  decltype(&::curl_easy_init) curl_easy_init = nullptr;
+  decltype(&::curl_easy_setopt) curl_easy_setopt = nullptr;
+  decltype(&::curl_easy_perform) curl_easy_perform = nullptr;
+  decltype(&::curl_easy_getinfo) curl_easy_getinfo = nullptr;
+  decltype(&::curl_easy_cleanup) curl_easy_cleanup = nullptr;
+  decltype(&::curl_easy_strerror) curl_easy_strerror = nullptr;
   bool ready = false;
 };
-
-template <typename Function>
-bool find(void* library, const char* name, Function& function) {
-  function = reinterpret_cast<Function>(::dlsym(library, name));
-  return function != nullptr;
-}
 
 // libcurl as Debian ships it (the OpenSSL build, else the GnuTLS one), loaded once and
 // initialised; not ready when neither is installed.
 const Curl& curl_library() {
   static const Curl curl = [] {
     Curl c;
-    void* library = nullptr;
-    for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4"}) {
-      library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-      if (library) break;
-    }
-    if (!library) return c;
-    c.ready = find(library, "curl_global_init", c.global_init) &&
-              find(library, "curl_easy_init", c.easy_init) &&
-              find(library, "curl_easy_setopt", c.easy_setopt) &&
-              find(library, "curl_easy_perform", c.easy_perform) &&
-              find(library, "curl_easy_getinfo", c.easy_getinfo) &&
-              find(library, "curl_easy_cleanup", c.easy_cleanup) &&
-              find(library, "curl_easy_strerror", c.easy_strerror) &&
-              c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    const std::string error = load_library({"libcurl.so.4", "libcurl-gnutls.so.4"},
+                                           {CDCLIP_LIBRARY_SYMBOL(c, curl_global_init),
+                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_init),
+                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_setopt),
+                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_perform),
+                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_getinfo),
+                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_cleanup),
+                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_strerror)});
+    // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): a load without error set them all
+    c.ready = error.empty() && c.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return c;
   }();
   return curl;
 }
 
 struct CurlCleanup {
-  void operator()(CURL* handle) const { curl_library().easy_cleanup(handle); }
+  void operator()(CURL* handle) const { curl_library().curl_easy_cleanup(handle); }
 };
 
 HttpAnswer failure(std::string detail) {
@@ -91,9 +81,9 @@ HttpAnswer failure(std::string detail) {
 HttpAnswer http_get(const std::string& url, const HttpLimits& limits) {
   const Curl& lib = curl_library();
   if (!lib.ready) return failure("libcurl is not installed");
-  const auto curl_easy_setopt = lib.easy_setopt;
-  const auto curl_easy_getinfo = lib.easy_getinfo;
-  const std::unique_ptr<CURL, CurlCleanup> handle(lib.easy_init());
+  const auto curl_easy_setopt = lib.curl_easy_setopt;
+  const auto curl_easy_getinfo = lib.curl_easy_getinfo;
+  const std::unique_ptr<CURL, CurlCleanup> handle(lib.curl_easy_init());
   if (!handle) return failure("libcurl cannot start");
   CURL* curl = handle.get();
 
@@ -116,7 +106,7 @@ HttpAnswer http_get(const std::string& url, const HttpLimits& limits) {
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stop_requested);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode code = lib.easy_perform(curl);
+  const CURLcode code = lib.curl_easy_perform(curl);
   if (code == CURLE_ABORTED_BY_CALLBACK) {
     answer.outcome = HttpAnswer::Outcome::stopped;
     answer.body.clear();
@@ -124,7 +114,7 @@ HttpAnswer http_get(const std::string& url, const HttpLimits& limits) {
   }
   if (receiver.too_large || code == CURLE_FILESIZE_EXCEEDED)
     return failure("the answer is larger than " + std::to_string(limits.most_bytes) + " bytes");
-  if (code != CURLE_OK) return failure(error[0] ? error : lib.easy_strerror(code));
+  if (code != CURLE_OK) return failure(error[0] ? error : lib.curl_easy_strerror(code));
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (status == 404) {
