@@ -7,7 +7,8 @@ std::optional<std::string> user_cache_folder(const char* xdg_cache_home, const c
                                              std::string_view program) {
   if (xdg_cache_home != nullptr && xdg_cache_home[0] == '/')
     return std::string(xdg_cache_home) + "/" + std::string(program);
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/" + std::string(program);
+  if (home != nullptr && home[0] == '/')
+    return std::string(home) + "/.cache/" + std::string(program);
   return std::nullopt;
 }
 

@@ -53,7 +53,8 @@ CacheFolder::~CacheFolder() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::optional<std::string> CacheFolder::read(const std::string& name, std::size_t most_bytes) const {
+std::optional<std::string> CacheFolder::read(const std::string& name,
+                                             std::size_t most_bytes) const {
   if (fd_ < 0) return std::nullopt;
   const int fd = retry_on_eintr([&] {
     return ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -67,7 +68,8 @@ std::optional<std::string> CacheFolder::read(const std::string& name, std::size_
     std::string got(static_cast<std::size_t>(st.st_size) + 1, '\0');
     std::size_t at = 0;
     while (at < got.size()) {
-      const ssize_t n = retry_on_eintr([&] { return ::read(fd, got.data() + at, got.size() - at); });
+      const ssize_t n =
+          retry_on_eintr([&] { return ::read(fd, got.data() + at, got.size() - at); });
       if (n <= 0) break;
       at += static_cast<std::size_t>(n);
     }
