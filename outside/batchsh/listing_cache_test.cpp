@@ -55,13 +55,14 @@ TEST(ListingCache, AListingIsKeptOnlyWhenTheFolderStoodStillForTheMargin) {
 // NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class CachedFolderTest : public ::testing::Test {
  protected:
-  CachedFolderTest() {
-    fs::create_directory(tmp_ / "bin");
-    // An hour back: the next change to the folder surely moves its mtime, however coarse
-    // the file system's clock.
+  CachedFolderTest() { fs::create_directory(tmp_ / "bin"); }
+
+  // The folder's mtime an hour back: the next change to the folder surely moves it, however
+  // coarse the file system's clock. (Outside a test the margin sees to that: a folder that
+  // changed within it is not kept.)
+  void age_mtime() {
     const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
     EXPECT_EQ(::utimensat(AT_FDCWD, bin().c_str(), times, 0), 0);
-    settle();
   }
 
   std::string bin() const { return (tmp_ / "bin").string(); }
@@ -82,6 +83,7 @@ class CachedFolderTest : public ::testing::Test {
 
 TEST_F(CachedFolderTest, AKeptFolderThatGainsAnotherSpellingIsSeenAtOnce) {
   add_program("gzip");
+  age_mtime();
   settle();
   EXPECT_EQ(find("cdclip.exe").kind, CommandTarget::none);
   EXPECT_EQ(counting_.listings, 1);
@@ -109,6 +111,7 @@ TEST_F(CachedFolderTest, AFolderChangedWithinTheMarginIsListedEveryTime) {
   }
   // A folder that changes while it is listed is not kept either: the listing may have
   // missed the change, and the stamp it was read under is gone.
+  age_mtime();
   settle();
   counting_.during_listing = [&] { add_program("other"); };
   EXPECT_EQ(find("cdclip.exe").path, bin() + "/CdClip");
