@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include "outside/batchsh/listing_file.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -43,13 +44,15 @@ class BatchshProgramTest : public ::testing::Test {
                program_perms);
   }
 
-  ProgramResult batchsh(std::vector<std::string> args, std::string stdin_bytes = "") {
+  ProgramResult batchsh(std::vector<std::string> args, std::string stdin_bytes = "",
+                        const std::map<std::string, std::optional<std::string>>& env = {}) {
     ProgramRun run;
     run.argv = {testing::program_path("batchsh").string()};
     run.argv.insert(run.argv.end(), args.begin(), args.end());
     run.cwd = tmp_ / "work";
     run.env["PATH"] = (tmp_ / "bin").string() + ":/usr/bin:/bin";
     run.stdin_bytes = std::move(stdin_bytes);
+    for (const auto& [name, value] : env) run.env[name] = value;
     return testing::run_program(run);
   }
   ProgramResult line(const std::string& text) { return batchsh({"/C", text}); }
@@ -230,6 +233,61 @@ TEST_F(BatchshProgramTest, APipeWithoutReaderIsNoFileToWriteOrRun) {
   r = line(track_command);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "Batch file missing\r\n");
+}
+
+TEST_F(BatchshProgramTest, KeepsTheListingsOfSettledPathFoldersInTheUsersCache) {
+  tmp_.write("work/$$$tmp$$.bat", track_script);
+  stand_in_cdclip("exit 0");
+  const fs::path cache = tmp_ / "xdg/batchsh";
+  const std::map<std::string, std::optional<std::string>> env = {
+      {"XDG_CACHE_HOME", (tmp_ / "xdg").string()}};
+  for (int run = 1; run <= 2; ++run) {
+    ProgramResult r = batchsh({"/C", track_command}, "", env);
+    EXPECT_EQ(r.exit_code, 0) << "run " << run;
+    EXPECT_EQ(r.out + r.err, "") << "run " << run;
+    EXPECT_EQ(work("args.txt"), "TRACK005.wav\n/track=005\n/wav\n/speed=4\n") << "run " << run;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(cache.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  for (const std::string& name : tunecut::testing::names_in(cache)) {
+    ASSERT_EQ(::stat((cache / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << name;
+  }
+  // The system's folders stood still long ago and are kept; the test's bin folder, made
+  // just now, is read anew on every run.
+  const auto host = make_posix_shell_file_system();
+  const auto kept = [&](const std::string& dir) {
+    return tmp_.exists("xdg/batchsh/" + listing_file_name(*host->directory_stamp(dir)));
+  };
+  EXPECT_FALSE(kept((tmp_ / "bin").string()));
+  const std::int64_t minute_ago_ns =
+      (static_cast<std::int64_t>(::time(nullptr)) - 60) * 1'000'000'000;
+  for (const char* dir : {"/usr/bin", "/bin"}) {
+    const auto stamp = host->directory_stamp(dir);
+    const bool settled =
+        stamp && stamp->mtime_ns < minute_ago_ns && stamp->ctime_ns < minute_ago_ns;
+    EXPECT_TRUE(!settled || kept(dir)) << dir << " changed more than a minute ago";
+  }
+}
+
+TEST_F(BatchshProgramTest, RunsAsWellWithoutACacheFolder) {
+  tmp_.write("work/$$$tmp$$.bat", track_script);
+  stand_in_cdclip("exit 0");
+  tmp_.write("file", "");
+  const std::map<std::string, std::optional<std::string>> envs[] = {
+      {{"XDG_CACHE_HOME", std::nullopt}, {"HOME", std::nullopt}},
+      {{"XDG_CACHE_HOME", "relative"}, {"HOME", "relative"}},
+      {{"XDG_CACHE_HOME", (tmp_ / "file").string()}},
+  };
+  for (const auto& env : envs) {
+    fs::remove(tmp_ / "work/args.txt");
+    ProgramResult r = batchsh({"/C", track_command}, "", env);
+    EXPECT_EQ(r.exit_code, 0) << env.begin()->second.value_or("(unset)");
+    EXPECT_EQ(r.out + r.err, "") << env.begin()->second.value_or("(unset)");
+    EXPECT_EQ(work("args.txt"), "TRACK005.wav\n/track=005\n/wav\n/speed=4\n");
+  }
+  EXPECT_TRUE(fs::is_regular_file(tmp_ / "file"));
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "base/sys/ascii_case.h"
+#include "base/sys/cache_folder.h"
 #include "base/sys/retry.h"
 #include "outside/batchsh/interpreter.h"
 #include "outside/batchsh/line_reader.h"
+#include "outside/batchsh/listing_cache.h"
 #include "outside/batchsh/text_case.h"
 
 using namespace tunecut::batchsh;
@@ -59,11 +61,15 @@ bool is_command_switch(const char* arg) { return tunecut::sys::equal_ignoring_ca
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto files = make_posix_shell_file_system();
+  auto host = make_posix_shell_file_system();
+  // The listings of PATH's directories are kept in the user's cache between runs.
+  CachingShellFileSystem files(
+      *host, tunecut::sys::user_cache_folder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"),
+                                             "batchsh"));
   auto programs = make_posix_program_runner();
   const char* path = std::getenv("PATH");
   Interpreter shell(
-      {*files, *programs, standard_output(), standard_error(), path ? path : default_path});
+      {files, *programs, standard_output(), standard_error(), path ? path : default_path});
   if (argc == 1) return run_standard_input(shell);
   if (!is_command_switch(argv[1])) {
     standard_error().write("Usage: batchsh [/C line]\r\n");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "outside/batchsh/counting_file_system_test.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::batchsh {
@@ -131,32 +132,10 @@ TEST_F(NameLookupTest, EntriesWithoutCaseExactSpellingFirst) {
   EXPECT_EQ(find_entry(*files_, "link.BAT", Wanted::any_file), "Link.bat");
 }
 
-// The host's file system, counting the directory listings.
-class CountingFileSystem : public ShellFileSystem {
- public:
-  std::optional<std::vector<std::string>> list_directory(const std::string& dir) override {
-    ++listings;
-    return host_->list_directory(dir);
-  }
-  EntryKind entry_kind(const std::string& path) override { return host_->entry_kind(path); }
-  std::string directory_key(const std::string& dir) override { return host_->directory_key(dir); }
-  bool remove_file(const std::string& path) override { return host_->remove_file(path); }
-  std::optional<std::string> read_file(const std::string& path) override {
-    return host_->read_file(path);
-  }
-  std::unique_ptr<Output> open_output(const std::string& path, OutputMode mode) override {
-    return host_->open_output(path, mode);
-  }
-  int listings = 0;
-
- private:
-  std::unique_ptr<ShellFileSystem> host_ = make_posix_shell_file_system();
-};
-
 TEST_F(NameLookupTest, AFolderOnThePathUnderTwoNamesIsListedOnce) {
   fs::create_directory_symlink(tmp_ / "bin2", tmp_ / "bin2-link");
   add("bin2/CdClip.Exe", program_perms);
-  CountingFileSystem counting;
+  CountingFileSystem counting(*files_);
   const std::string path_list = at("bin1") + ":" + at("bin2-link") + ":" + at("bin2");
   // The first name that reaches it is the one the program is run under.
   expect_target(find_command(counting, "cdclip.exe", path_list), CommandTarget::program,

@@ -15,6 +15,10 @@
 namespace tunecut::batchsh {
 namespace {
 
+std::int64_t nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 class PosixShellFileSystem : public ShellFileSystem {
  public:
   std::optional<std::vector<std::string>> list_directory(const std::string& dir) override {
@@ -42,6 +46,15 @@ class PosixShellFileSystem : public ShellFileSystem {
     struct stat st;
     if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return dir;
     return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  }
+
+  std::optional<DirectoryStamp> directory_stamp(const std::string& dir) override {
+    struct stat st;
+    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return std::nullopt;
+    return DirectoryStamp{static_cast<std::uint64_t>(st.st_dev),
+                          static_cast<std::uint64_t>(st.st_ino), nanoseconds(st.st_mtim),
+                          nanoseconds(st.st_ctim)};
   }
 
   bool remove_file(const std::string& path) override { return ::unlink(path.c_str()) == 0; }

@@ -1,4 +1,5 @@
-// The cache entries' format, their lifetimes and where the cache folder is.
+// The cache entries' format, their lifetimes, where the cache folder is, and the entries
+// kept in it.
 #include "outside/cdclip/accuraterip_cache.h"
 
 #include <algorithm>
@@ -8,6 +9,9 @@ namespace tunecut::cdclip {
 namespace {
 
 constexpr std::string_view format_line = "cdclip AccurateRip cache 1\n";
+
+// Larger files are no entry of ours: the largest answer kept, and its head.
+constexpr std::size_t most_entry_bytes = 1 << 20;
 
 const char* state_word(DatabaseState state) {
   switch (state) {
@@ -70,10 +74,22 @@ std::optional<CacheEntry> decode_cache_entry(std::span<const std::uint8_t> bytes
 
 std::optional<std::filesystem::path> cache_folder_path(const char* xdg_cache_home,
                                                        const char* home) {
-  // A relative XDG_CACHE_HOME is ignored, as the base directory rules say.
-  if (xdg_cache_home && xdg_cache_home[0] == '/') return std::filesystem::path(xdg_cache_home) / "cdclip";
-  if (home && home[0] == '/') return std::filesystem::path(home) / ".cache" / "cdclip";
-  return std::nullopt;
+  const auto folder = sys::user_cache_folder(xdg_cache_home, home, "cdclip");
+  if (!folder) return std::nullopt;
+  return std::filesystem::path(*folder);
+}
+
+std::optional<CacheEntry> CacheFolder::load(const std::string& name) const {
+  const auto bytes = folder_.read(name, most_entry_bytes);
+  if (!bytes) return std::nullopt;
+  return decode_cache_entry(
+      std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+}
+
+bool CacheFolder::store(const std::string& name, const CacheEntry& entry) const {
+  const std::vector<std::uint8_t> bytes = encode_cache_entry(entry);
+  return folder_.write(name,
+                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace tunecut::cdclip

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sys/cache_folder.h"
 #include "outside/cdclip/accuraterip_answer.h"
 
 namespace tunecut::cdclip {
@@ -45,19 +46,16 @@ std::optional<std::filesystem::path> cache_folder_path(const char* xdg_cache_hom
 // never a part. A folder that cannot be made or that another user owns keeps nothing.
 class CacheFolder {
  public:
-  explicit CacheFolder(const std::filesystem::path& folder);
-  ~CacheFolder();
-  CacheFolder(const CacheFolder&) = delete;
-  CacheFolder& operator=(const CacheFolder&) = delete;
+  explicit CacheFolder(const std::filesystem::path& folder) : folder_(folder.string()) {}
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return folder_.is_open(); }
   // The entry named `name`; nullopt when there is none or it cannot be read.
   std::optional<CacheEntry> load(const std::string& name) const;
   // false when it could not be written.
   bool store(const std::string& name, const CacheEntry& entry) const;
 
  private:
-  int fd_ = -1;
+  sys::CacheFolder folder_;
 };
 
 }  // namespace tunecut::cdclip
