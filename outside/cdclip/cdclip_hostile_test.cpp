@@ -176,11 +176,13 @@ bool stop_midway(const std::filesystem::path& dir, pid_t pid,
 }
 
 // A copy of track 1 into `wav` stopped while it writes its temporary file. A copy can end
-// before the test sees its file on a loaded machine: it is then made again, a few times.
+// before the test sees its file on a loaded machine (a build and other test programs
+// beside it kept the test from running for whole copies, five in a row): it is then made
+// again, up to twenty times.
 Started start_stopped_midway(const std::filesystem::path& dir, const std::string& device,
                              const std::string& wav, const std::map<std::string, std::string>& env,
                              const std::set<std::string>& before) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
     const Started copy = start(dir, device, wav, 1, env);
     if (stop_midway(dir, copy.pid, before)) return copy;
     end_of(copy);
