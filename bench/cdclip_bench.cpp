@@ -51,6 +51,9 @@ struct Image {
     folder = ::mkdtemp(pattern);
     layout.track_sectors = tunecut::cdclip::track_lengths(tracks, 60.0);
     files = tunecut::cdclip::write_disc_image(folder, layout);
+    // The image's own 106 MB written out before the first row: its writeback would
+    // otherwise fall on the rows' first repetitions, whose copies wait behind it.
+    ::sync();
   }
   ~Image() { fs::remove_all(folder); }
   fs::path out(int track) const { return folder / ("TRACK" + std::to_string(track) + ".wav"); }
