@@ -37,12 +37,17 @@ class ShellFileSystem {
   // nullopt when it cannot be read.
   virtual std::optional<std::vector<std::string>> list_directory(const std::string& dir) = 0;
   virtual EntryKind entry_kind(const std::string& path) = 0;
-  // What tells directories apart: two names of one directory (a link to it, "/bin" and
-  // "/usr/bin" on many hosts) give the same key, so its listing is read once per lookup.
-  virtual std::string directory_key(const std::string& dir) { return dir; }
   // The directory's stamp ("" is the current directory); nullopt when it has none to give.
   virtual std::optional<DirectoryStamp> directory_stamp(const std::string& /*dir*/) {
     return std::nullopt;
+  }
+  // What tells directories apart: two names of one directory (a link to it, "/bin" and
+  // "/usr/bin" on many hosts) give the same key, its device and inode, so its listing is
+  // read once per lookup. A directory without a stamp is told by its name.
+  std::string directory_key(const std::string& dir) {
+    const std::optional<DirectoryStamp> stamp = directory_stamp(dir);
+    if (!stamp) return dir;
+    return std::to_string(stamp->device) + ":" + std::to_string(stamp->inode);
   }
   // Removes a directory entry (a link itself, not what it points to); false on failure.
   virtual bool remove_file(const std::string& path) = 0;
@@ -60,7 +65,6 @@ class ForwardingFileSystem : public ShellFileSystem {
     return to_.list_directory(dir);
   }
   EntryKind entry_kind(const std::string& path) override { return to_.entry_kind(path); }
-  std::string directory_key(const std::string& dir) override { return to_.directory_key(dir); }
   std::optional<DirectoryStamp> directory_stamp(const std::string& dir) override {
     return to_.directory_stamp(dir);
   }

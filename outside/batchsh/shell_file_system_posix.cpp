@@ -42,12 +42,6 @@ class PosixShellFileSystem : public ShellFileSystem {
     return EntryKind::file;
   }
 
-  std::string directory_key(const std::string& dir) override {
-    struct stat st;
-    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return dir;
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-  }
-
   std::optional<DirectoryStamp> directory_stamp(const std::string& dir) override {
     struct stat st;
     if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
