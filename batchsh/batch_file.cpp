@@ -1,8 +1,8 @@
 // Reading a batch file into lines and finding its labels.
 #include "base/sys/ascii_case.h"
-#include "outside/batchsh/batch_file.h"
+#include "batchsh/batch_file.h"
 
-#include "outside/batchsh/text_case.h"
+#include "batchsh/blanks_and_words.h"
 
 namespace tunecut::batchsh {
 

@@ -1,9 +1,9 @@
 // Batch files as lines and their labels; the replaceable parameters.
-#include "outside/batchsh/batch_file.h"
+#include "batchsh/batch_file.h"
 
 #include <gtest/gtest.h>
 
-#include "outside/batchsh/substitution.h"
+#include "batchsh/substitution.h"
 
 namespace tunecut::batchsh {
 namespace {

@@ -4,7 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include "outside/batchsh/listing_file.h"
+#include "batchsh/listing_file.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 

@@ -1,5 +1,5 @@
 // Blanks and words of the batch language.
-#include "outside/batchsh/text_case.h"
+#include "batchsh/blanks_and_words.h"
 
 namespace tunecut::batchsh {
 

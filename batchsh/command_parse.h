@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "outside/batchsh/redirection.h"
+#include "batchsh/redirection.h"
 
 namespace tunecut::batchsh {
 

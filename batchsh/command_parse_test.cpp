@@ -1,5 +1,5 @@
 // Reading lines of the batch language: one table of lines and what they read as.
-#include "outside/batchsh/command_parse.h"
+#include "batchsh/command_parse.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "outside/batchsh/shell_file_system.h"
+#include "batchsh/shell_file_system.h"
 
 namespace tunecut::batchsh {
 

@@ -1,7 +1,7 @@
 // An Output on a file descriptor, owned (closed at the end) or borrowed.
 #pragma once
 
-#include "outside/batchsh/output.h"
+#include "batchsh/output.h"
 
 namespace tunecut::batchsh {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "outside/batchsh/fd_output_posix.h"
+#include "batchsh/fd_output_posix.h"
 #include "testing/pipe_without_reader.h"
 #include "testing/scripted_write.h"
 

@@ -1,10 +1,10 @@
 // Carrying out lines and batch files.
-#include "outside/batchsh/interpreter.h"
+#include "batchsh/interpreter.h"
 
 #include <cstring>
 
-#include "outside/batchsh/batch_file.h"
-#include "outside/batchsh/name_lookup.h"
+#include "batchsh/batch_file.h"
+#include "batchsh/name_lookup.h"
 
 namespace tunecut::batchsh {
 namespace {

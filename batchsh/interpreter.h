@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "outside/batchsh/command_parse.h"
-#include "outside/batchsh/shell_file_system.h"
-#include "outside/batchsh/output.h"
-#include "outside/batchsh/program_runner.h"
+#include "batchsh/command_parse.h"
+#include "batchsh/shell_file_system.h"
+#include "batchsh/output.h"
+#include "batchsh/program_runner.h"
 
 namespace tunecut::batchsh {
 

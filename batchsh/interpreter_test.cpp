@@ -1,5 +1,5 @@
 // The interpreter's course through lines and batch files, on in-memory files and programs.
-#include "outside/batchsh/interpreter.h"
+#include "batchsh/interpreter.h"
 
 #include <gtest/gtest.h>
 

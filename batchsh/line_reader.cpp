@@ -1,5 +1,5 @@
 // Splitting the interpreter's standard input into lines.
-#include "outside/batchsh/line_reader.h"
+#include "batchsh/line_reader.h"
 
 namespace tunecut::batchsh {
 namespace {

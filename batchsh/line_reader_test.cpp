@@ -1,6 +1,6 @@
 // The interpreter's input lines from a scripted read call: line ends, a last line without
 // one, empty input, reads that split lines and a read that fails.
-#include "outside/batchsh/line_reader.h"
+#include "batchsh/line_reader.h"
 
 #include <gtest/gtest.h>
 

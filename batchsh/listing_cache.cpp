@@ -1,9 +1,9 @@
 // When a kept listing is used and when a listing is kept.
-#include "outside/batchsh/listing_cache.h"
+#include "batchsh/listing_cache.h"
 
 #include <chrono>
 
-#include "outside/batchsh/listing_file.h"
+#include "batchsh/listing_file.h"
 
 namespace tunecut::batchsh {
 namespace {

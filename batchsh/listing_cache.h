@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/sys/cache_folder.h"
-#include "outside/batchsh/shell_file_system.h"
+#include "batchsh/shell_file_system.h"
 
 namespace tunecut::batchsh {
 

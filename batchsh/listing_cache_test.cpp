@@ -1,16 +1,16 @@
 // Kept listings on the real file system: a change to a folder is seen at once, a folder
 // changed lately is read anew every time, and a kept listing that is torn, of another
 // state, not the user's own or a link is read past; without a cache folder all is listed.
-#include "outside/batchsh/listing_cache.h"
+#include "batchsh/listing_cache.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "outside/batchsh/counting_file_system_test.h"
-#include "outside/batchsh/listing_file.h"
-#include "outside/batchsh/name_lookup.h"
+#include "batchsh/counting_file_system_test.h"
+#include "batchsh/listing_file.h"
+#include "batchsh/name_lookup.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::batchsh {

@@ -1,5 +1,5 @@
 // The format of a kept directory listing.
-#include "outside/batchsh/listing_file.h"
+#include "batchsh/listing_file.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The kept listing's format: what is written reads back for the same directory in the same
 // state, and anything else (a torn or damaged file above all) reads as no listing.
-#include "outside/batchsh/listing_file.h"
+#include "batchsh/listing_file.h"
 
 #include <gtest/gtest.h>
 

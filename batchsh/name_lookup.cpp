@@ -1,5 +1,5 @@
 // Case-blind name lookup under the shared name rule, and the command search.
-#include "outside/batchsh/name_lookup.h"
+#include "batchsh/name_lookup.h"
 
 #include <algorithm>
 #include <map>

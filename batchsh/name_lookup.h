@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "outside/batchsh/shell_file_system.h"
+#include "batchsh/shell_file_system.h"
 
 namespace tunecut::batchsh {
 

@@ -1,10 +1,10 @@
 // The command search and case-blind names, on real folders of the host.
-#include "outside/batchsh/name_lookup.h"
+#include "batchsh/name_lookup.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "outside/batchsh/counting_file_system_test.h"
+#include "batchsh/counting_file_system_test.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::batchsh {

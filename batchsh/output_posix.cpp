@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "base/sys/write_all.h"
-#include "outside/batchsh/fd_output_posix.h"
+#include "batchsh/fd_output_posix.h"
 
 namespace tunecut::batchsh {
 

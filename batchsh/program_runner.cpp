@@ -1,6 +1,6 @@
 // What a program's end means to the interpreter: a failed start, a lost child, or the
 // status it ended with.
-#include "outside/batchsh/program_runner.h"
+#include "batchsh/program_runner.h"
 
 namespace tunecut::batchsh {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/sys/child_process.h"
-#include "outside/batchsh/output.h"
+#include "batchsh/output.h"
 
 namespace tunecut::batchsh {
 

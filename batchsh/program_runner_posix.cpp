@@ -7,7 +7,7 @@
 
 #include "base/sys/break_signals.h"
 #include "base/sys/child_process.h"
-#include "outside/batchsh/program_runner.h"
+#include "batchsh/program_runner.h"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "outside/batchsh/shell_file_system.h"
-#include "outside/batchsh/program_runner.h"
+#include "batchsh/shell_file_system.h"
+#include "batchsh/program_runner.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::batchsh {

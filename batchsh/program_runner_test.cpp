@@ -1,5 +1,5 @@
 // A child's end as the interpreter reads it: a failed start, a lost child, an ending.
-#include "outside/batchsh/program_runner.h"
+#include "batchsh/program_runner.h"
 
 #include <signal.h>
 

@@ -1,7 +1,7 @@
 // Taking ">" and ">>" out of a line.
-#include "outside/batchsh/redirection.h"
+#include "batchsh/redirection.h"
 
-#include "outside/batchsh/text_case.h"
+#include "batchsh/blanks_and_words.h"
 
 namespace tunecut::batchsh {
 namespace {

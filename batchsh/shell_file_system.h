@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "outside/batchsh/output.h"
-#include "outside/batchsh/redirection.h"
+#include "batchsh/output.h"
+#include "batchsh/redirection.h"
 
 namespace tunecut::batchsh {
 

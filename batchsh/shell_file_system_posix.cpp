@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/sys/retry.h"
-#include "outside/batchsh/fd_output_posix.h"
-#include "outside/batchsh/shell_file_system.h"
+#include "batchsh/fd_output_posix.h"
+#include "batchsh/shell_file_system.h"
 
 namespace tunecut::batchsh {
 namespace {

@@ -1,5 +1,5 @@
 // Replacing %0 to %9 and %% in a batch line.
-#include "outside/batchsh/substitution.h"
+#include "batchsh/substitution.h"
 
 namespace tunecut::batchsh {
 

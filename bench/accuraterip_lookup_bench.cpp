@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "outside/cdclip/accuraterip_cache.h"
-#include "outside/cdclip/accuraterip_lookup.h"
+#include "cdclip/accuraterip/accuraterip_cache.h"
+#include "cdclip/accuraterip/accuraterip_lookup.h"
 #include "testing/cdclip/database_file.h"
 #include "testing/cdclip/fake_disc.h"
 #include "testing/cdclip/loopback_http_server.h"

@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/disc_image.h"
-#include "outside/cdclip/wav_header.h"
+#include "cdclip/disc/cd_audio.h"
+#include "testing/cdclip/disc_image_writer.h"
+#include "cdclip/formats/wav_header.h"
 
 extern char** environ;
 

@@ -11,9 +11,9 @@
 #include <chrono>
 #include <thread>
 
-#include "outside/cdclip/accuraterip_id.h"
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/wav_header.h"
+#include "cdclip/accuraterip/accuraterip_id.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/formats/wav_header.h"
 #include "testing/cdclip/database_file.h"
 #include "testing/cdclip/loopback_http_server.h"
 #include "testing/run_program.h"

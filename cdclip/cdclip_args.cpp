@@ -1,5 +1,5 @@
 // Reads the extractor's DOS-style command line; switch names in any ASCII case.
-#include "outside/cdclip/cdclip_args.h"
+#include "cdclip/cdclip_args.h"
 
 #include <algorithm>
 #include <cctype>

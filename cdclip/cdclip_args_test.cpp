@@ -1,6 +1,6 @@
 // The extractor's command line: track and speed texts, switches in any case and order,
 // blanks and empty arguments, and what is refused.
-#include "outside/cdclip/cdclip_args.h"
+#include "cdclip/cdclip_args.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <set>
 
-#include "outside/cdclip/accuraterip_id.h"
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/disc_image.h"
-#include "outside/cdclip/wav_header.h"
+#include "cdclip/accuraterip/accuraterip_id.h"
+#include "cdclip/disc/cd_audio.h"
+#include "testing/cdclip/disc_image_writer.h"
+#include "cdclip/formats/wav_header.h"
 #include "testing/cdclip/database_file.h"
 #include "testing/cdclip/loopback_http_server.h"
 #include "testing/fake_drive/fake_drive.h"

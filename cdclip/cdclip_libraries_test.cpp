@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "outside/cdclip/disc_image.h"
-#include "outside/cdclip/wav_header.h"
+#include "testing/cdclip/disc_image_writer.h"
+#include "cdclip/formats/wav_header.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 

@@ -1,5 +1,5 @@
 // cdclip from its arguments to its exit status.
-#include "outside/cdclip/cdclip_run.h"
+#include "cdclip/cdclip_run.h"
 
 #include <chrono>
 #include <cstdio>
@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/accuraterip_lookup.h"
-#include "outside/cdclip/cdclip_args.h"
-#include "outside/cdclip/cdio_disc.h"
-#include "outside/cdclip/drive_settings.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/rip_track.h"
-#include "outside/cdclip/stop_signal.h"
+#include "cdclip/accuraterip/accuraterip_lookup.h"
+#include "cdclip/cdclip_args.h"
+#include "cdclip/drive_settings.h"
+#include "cdclip/open_disc.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/copy/rip_track.h"
+#include "cdclip/stop_signal.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -29,7 +29,7 @@ void copy_track(const CdclipArgs& args) {
   const DriveSettings settings = read_drive_settings(std::getenv, args.wav_name);
   if (!settings.error.empty()) fail(settings.error);
   const char* device = std::getenv("CDCLIP_DEVICE");
-  const auto disc = open_cdio_disc(device ? device : "");
+  const auto disc = open_disc(device ? device : "", stop_signal);
   const TrackSpan track = select_track(*disc, args.track);
   if (disc->is_image() && settings.options.read_offset_samples)
     note("CDCLIP_READ_OFFSET is not applied to a disc image, which holds the disc's own samples");
@@ -39,7 +39,9 @@ void copy_track(const CdclipArgs& args) {
   if (args.speed && !disc->is_image()) disc->set_speed(*args.speed);  // the drive may round it
   if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
 
-  AccurateRipLookup lookup(*disc, accuraterip_settings(disc->is_image(), std::getenv));
+  AccurateRipSettings lookup_settings = accuraterip_settings(disc->is_image(), std::getenv);
+  lookup_settings.limits.stop = stop_signal;
+  AccurateRipLookup lookup(*disc, std::move(lookup_settings));
   SecureOptions options = settings.options;
   options.first_pass_confirmed = [&](const Sums& sums) {
     return lookup.verdict_for(track, sums).is_verified();

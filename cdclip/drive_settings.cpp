@@ -1,5 +1,5 @@
 // Reads cdclip's drive settings from the environment.
-#include "outside/cdclip/drive_settings.h"
+#include "cdclip/drive_settings.h"
 
 #include <charconv>
 

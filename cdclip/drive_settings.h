@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "outside/cdclip/secure_copy.h"
+#include "cdclip/copy/secure_copy.h"
 
 namespace tunecut::cdclip {
 

@@ -1,6 +1,6 @@
 // The drive settings from the environment: the read offset's spellings and bounds, the
 // switches, the time limit, and the name of a kept unverified copy.
-#include "outside/cdclip/drive_settings.h"
+#include "cdclip/drive_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,8 @@
 // over raw, byte-swapped, WAVE and FLAC files, one for the disc or one for each track;
 // paranoia's reads through libcdio; the cue sheet's own data file, TOC images, data
 // tracks, images that cannot be read.
-#include "outside/cdclip/cdio_disc.h"
+#include "cdclip/drive/libcdio_disc.h"
+#include "cdclip/open_disc.h"
 
 #include <cdio/cdio.h>
 #include <cdio/paranoia/cdda.h>
@@ -12,12 +13,12 @@
 
 #include <fstream>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/disc_image.h"
-#include "outside/cdclip/failure.h"
+#include "cdclip/disc/cd_audio.h"
+#include "testing/cdclip/disc_image_writer.h"
+#include "cdclip/disc/failure.h"
 #include "testing/cdclip/fake_track_file.h"
-#include "outside/cdclip/rip_track.h"
-#include "outside/cdclip/wav_header.h"
+#include "cdclip/copy/rip_track.h"
+#include "cdclip/formats/wav_header.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::cdclip {
@@ -43,7 +44,7 @@ std::vector<std::uint8_t> copy_of_track(Disc& disc, int number) {
 
 std::string open_reason(const std::string& device) {
   try {
-    open_cdio_disc(device);
+    open_disc(device, {});
   } catch (const CdclipFailure& f) {
     return f.reason;
   }
@@ -53,9 +54,8 @@ std::string open_reason(const std::string& device) {
 TEST(CdioDisc, ReadsEveryTrackOfACueBinImageExactlyWithPlainReads) {
   TempDir dir;
   const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "disc.cue", ""});
-  const auto disc = open_cdio_disc(files.cue.string());
+  const auto disc = open_disc(files.cue.string(), {});
   EXPECT_TRUE(disc->is_image());
-  EXPECT_EQ(disc->read_method(), ReadMethod::plain);
   ASSERT_EQ(disc->first_track(), 1);
   ASSERT_EQ(disc->last_track(), 4);
   for (int k = 1; k <= 4; ++k) {
@@ -99,9 +99,9 @@ TEST(CdioDisc, ReadsTheFirstMiddleAndLastTrackOfEveryKindOfCueSheetExactly) {
     layout.pregap_sectors = c.pregap_sectors;
     layout.track_numbers = numbers;
     const auto files = write_disc_image(dir.path(), layout);
-    std::unique_ptr<CdioDisc> disc;
+    std::unique_ptr<Disc> disc;
     try {
-      disc = open_cdio_disc(files.cue.string());
+      disc = open_disc(files.cue.string(), {});
     } catch (const CdclipFailure& f) {
       ADD_FAILURE() << c.name << ": " << f.reason;
       continue;
@@ -140,8 +140,8 @@ TEST(CdioDisc, ParanoiaReadsKeepTheDiscsByteOrder) {
     cdio_destroy(cdio);
   }
   // Paranoia reads an image through libcdio: a TOC file of the same image.
-  const auto disc = open_cdio_disc(write_toc_file(files, layout, "disc.toc").string(),
-                                   ReadMethod::paranoia);
+  const auto disc = open_libcdio_disc(write_toc_file(files, layout, "disc.toc").string(), {},
+                                      ReadMethod::paranoia);
   EXPECT_EQ(disc->read_method(), ReadMethod::paranoia);
   for (int k : {1, 4})
     EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, disc_lengths[k - 1])) << "track " << k;
@@ -158,7 +158,7 @@ TEST(CdioDisc, ReadsTheDataFileThatTheCueSheetNames) {
   const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "disc.cue", "other.bin"});
   dir.write("disc.bin", std::string(std::filesystem::file_size(files.bin), '\0'));
   {
-    const auto disc = open_cdio_disc(files.cue.string());
+    const auto disc = open_disc(files.cue.string(), {});
     ASSERT_EQ(disc->last_track(), 4);
     EXPECT_EQ(disc->track(4).length_sectors, disc_lengths[3]);
     for (int k = 1; k <= 4; ++k)
@@ -173,9 +173,9 @@ TEST(CdioDisc, ReadsATocImage) {
   TempDir dir;
   const DiscImageLayout layout{disc_lengths, {}, "disc.cue", ""};
   const auto files = write_disc_image(dir.path(), layout);
-  std::unique_ptr<CdioDisc> disc;
+  std::unique_ptr<Disc> disc;
   try {
-    disc = open_cdio_disc(write_toc_file(files, layout, "disc.toc").string());
+    disc = open_disc(write_toc_file(files, layout, "disc.toc").string(), {});
   } catch (const CdclipFailure& f) {
     FAIL() << f.reason;
   }
@@ -188,7 +188,7 @@ TEST(CdioDisc, ReadsATocImage) {
 TEST(CdioDisc, MarksDataTracks) {
   TempDir dir;
   const auto files = write_disc_image(dir.path(), {disc_lengths, {2}, "disc.cue", ""});
-  const auto disc = open_cdio_disc(files.cue.string());
+  const auto disc = open_disc(files.cue.string(), {});
   EXPECT_TRUE(disc->track(1).is_audio);
   EXPECT_FALSE(disc->track(2).is_audio);
 }

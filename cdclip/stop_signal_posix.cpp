@@ -5,7 +5,7 @@
 #include <csignal>
 #include <initializer_list>
 
-#include "outside/cdclip/stop_signal.h"
+#include "cdclip/stop_signal.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "outside/cdclip/accuraterip_answer.h"
-#include "outside/cdclip/accuraterip_verdict.h"
+#include "cdclip/accuraterip/accuraterip_answer.h"
+#include "cdclip/accuraterip/accuraterip_verdict.h"
 
 namespace {
 

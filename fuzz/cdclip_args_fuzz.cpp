@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/cdclip_args.h"
+#include "cdclip/cdclip_args.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> arguments(1);

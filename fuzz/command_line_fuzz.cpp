@@ -10,8 +10,8 @@
 
 #include "base/program/command_tail.h"
 #include "base/error/error.h"
-#include "driver/parse_command_line.h"
-#include "driver/track_loop.h"
+#include "tunecut/parse_command_line.h"
+#include "tunecut/track_loop.h"
 
 namespace {
 

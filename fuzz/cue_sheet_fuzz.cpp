@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/cue_disc.h"
-#include "outside/cdclip/cue_sheet.h"
-#include "outside/cdclip/failure.h"
+#include "cdclip/image/cue_disc.h"
+#include "cdclip/formats/cue_sheet.h"
+#include "cdclip/disc/failure.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/cdio_disc.h"
-#include "outside/cdclip/failure.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/open_disc.h"
+#include "cdclip/disc/failure.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out << bytes;
   }
   try {
-    const auto disc = open_cdio_disc(path.string());
+    const auto disc = open_disc(path.string(), {});
     // A disc of at most a few tracks, each read whole but never past a bound.
     std::vector<std::uint8_t> buffer(sector_bytes(16));
     for (int t = disc->first_track(); t <= disc->last_track() && t < disc->first_track() + 4; ++t) {

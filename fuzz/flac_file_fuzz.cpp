@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/flac_audio.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/image/flac_audio.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "outside/cdclip/nrg_footer.h"
+#include "cdclip/formats/nrg_footer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // libcdio's CD-TEXT parser, which the check runs, warns on what it refuses; as in cdclip,

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/data_file_audio.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/wave_file.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/image/data_file_audio.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/formats/wave_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tunecut::cdclip;

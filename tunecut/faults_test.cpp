@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "driver/expected_output_test.h"
+#include "tunecut/expected_output_test.h"
 #include "testing/processes_in.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"

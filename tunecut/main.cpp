@@ -4,7 +4,7 @@
 
 #include "base/program/command_tail.h"
 #include "base/program/program.h"
-#include "driver/main_course.h"
+#include "tunecut/main_course.h"
 
 int main(int argc, char** argv) {
   tunecut::set_program_arguments(std::vector<std::string>(argv + 1, argv + argc));

@@ -1,5 +1,5 @@
 // The main course and its messages, the error report and the finish sequence.
-#include "driver/main_course.h"
+#include "tunecut/main_course.h"
 
 #include "base/program/command_tail.h"
 #include "base/commands/break_setting.h"
@@ -7,10 +7,10 @@
 #include "base/files/folder_lock.h"
 #include "base/console/print.h"
 #include "base/program/program.h"
-#include "driver/messages.h"
-#include "driver/parse_command_line.h"
-#include "driver/track_loop.h"
-#include "driver/track_script.h"
+#include "tunecut/messages.h"
+#include "tunecut/parse_command_line.h"
+#include "tunecut/track_loop.h"
+#include "tunecut/track_script.h"
 
 namespace tunecut {
 namespace {

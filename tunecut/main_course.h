@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/track_table.h"
+#include "tunecut/track_table.h"
 
 namespace tunecut {
 

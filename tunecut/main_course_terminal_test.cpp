@@ -6,7 +6,7 @@
 #include <chrono>
 #include <regex>
 
-#include "driver/expected_output_test.h"
+#include "tunecut/expected_output_test.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/vterm_screen.h"

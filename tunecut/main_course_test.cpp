@@ -7,7 +7,7 @@
 #include <regex>
 #include <sstream>
 
-#include "driver/expected_output_test.h"
+#include "tunecut/expected_output_test.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 

@@ -1,5 +1,5 @@
 // The help text and how it is shown.
-#include "driver/messages.h"
+#include "tunecut/messages.h"
 
 #include <algorithm>
 #include <cstddef>

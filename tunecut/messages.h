@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "driver/version.h"
+#include "tunecut/version.h"
 
 namespace tunecut {
 

@@ -1,6 +1,6 @@
 // Command-line parsing: the speed before the first blank, then the short form (one track,
 // held and never floored) or a list of single numbers and ranges separated by commas.
-#include "driver/parse_command_line.h"
+#include "tunecut/parse_command_line.h"
 
 #include "base/text/number_hold.h"
 #include "base/text/number_read.h"

@@ -1,6 +1,6 @@
 // Command-line parsing: the speed, the short form, lists and ranges, and the three
 // reasons to stop, as a table of command tails.
-#include "driver/parse_command_line.h"
+#include "tunecut/parse_command_line.h"
 
 #include <gtest/gtest.h>
 

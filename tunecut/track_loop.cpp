@@ -1,6 +1,6 @@
 // The track loop: builds each track command with the number and text rules and runs it
 // through the command interpreter. The outcome of a track is never looked at.
-#include "driver/track_loop.h"
+#include "tunecut/track_loop.h"
 
 #include "base/text/number_format.h"
 #include "base/text/number_hold.h"

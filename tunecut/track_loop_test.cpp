@@ -1,5 +1,5 @@
 // The texts of the track loop: track texts, speed texts and the track command.
-#include "driver/track_loop.h"
+#include "tunecut/track_loop.h"
 
 #include <gtest/gtest.h>
 

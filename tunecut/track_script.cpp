@@ -1,5 +1,5 @@
 // Writing the track script into the current folder and giving the command that deletes it.
-#include "driver/track_script.h"
+#include "tunecut/track_script.h"
 
 #include "base/console/print.h"
 #include "base/commands/run_command.h"

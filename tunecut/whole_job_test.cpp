@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "driver/expected_output_test.h"
+#include "tunecut/expected_output_test.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 

@@ -1,13 +1,13 @@
-// Shared libraries that cdclip loads when a copy first needs them instead of at its start
-// (every library loaded at the start costs each track's copy, and most copies never use
-// them): a library found by its soname, and a table of typed pointers to what it defines
-// filled by name.
+// Shared libraries loaded when a program first needs them instead of at its start (every
+// library loaded at the start costs each start, and cdclip starts once per track while
+// most copies never use them): a library found by its soname, and a table of typed
+// pointers to what it defines filled by name.
 #pragma once
 
 #include <initializer_list>
 #include <string>
 
-namespace tunecut::cdclip {
+namespace tunecut::sys {
 
 // One entry of a table: a name the library defines and the pointer that receives its
 // address. The pointer's type is meant to be decltype(&name) of the library's own header,
@@ -30,11 +30,11 @@ class LibrarySymbol {
 };
 
 // The table entry for `symbol`, a member of `table` named after it.
-#define CDCLIP_LIBRARY_SYMBOL(table, symbol) \
-  ::tunecut::cdclip::LibrarySymbol(#symbol, (table).symbol)
+#define TUNECUT_LIBRARY_SYMBOL(table, symbol) \
+  ::tunecut::sys::LibrarySymbol(#symbol, (table).symbol)
 
 // Loads the first of `sonames` that the system has, its symbols bound at once and kept to
-// itself (nothing it defines stands in for a name of cdclip or of another library; what
+// itself (nothing it defines stands in for a name of the program or of another library; what
 // it needs, libcdio for one, binds to the copy already loaded), and sets every pointer of
 // `symbols`. Loading a library again gives the one already loaded. Empty when all is
 // set; otherwise the one-line reason, which names the library, and the table is not to be
@@ -42,4 +42,4 @@ class LibrarySymbol {
 std::string load_library(std::initializer_list<const char*> sonames,
                          std::initializer_list<LibrarySymbol> symbols);
 
-}  // namespace tunecut::cdclip
+}  // namespace tunecut::sys

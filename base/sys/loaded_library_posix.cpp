@@ -1,9 +1,9 @@
 // Loading a shared library at run time: dlopen and dlsym.
 #include <dlfcn.h>
 
-#include "outside/cdclip/loaded_library.h"
+#include "base/sys/loaded_library.h"
 
-namespace tunecut::cdclip {
+namespace tunecut::sys {
 namespace {
 
 // What the dynamic loader said last, without the library's name that it may begin with.
@@ -40,4 +40,4 @@ std::string load_library(std::initializer_list<const char*> sonames,
   return "cannot load " + tried + " (" + why + ")";
 }
 
-}  // namespace tunecut::cdclip
+}  // namespace tunecut::sys

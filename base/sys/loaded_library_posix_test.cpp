@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "outside/cdclip/loaded_library.h"
+#include "base/sys/loaded_library.h"
 
-namespace tunecut::cdclip {
+namespace tunecut::sys {
 namespace {
 
 struct Zlib {
@@ -16,8 +16,8 @@ struct Zlib {
 
 TEST(LoadedLibrary, FindsTheFunctionsOfTheFirstLibraryThatIsThere) {
   Zlib z;
-  ASSERT_EQ(load_library({"libnothing-of-the-name.so.7", CDCLIP_TEST_ZLIB_SONAME},
-                         {CDCLIP_LIBRARY_SYMBOL(z, crc32), CDCLIP_LIBRARY_SYMBOL(z, zlibVersion)}),
+  ASSERT_EQ(load_library({"libnothing-of-the-name.so.7", TUNECUT_TEST_ZLIB_SONAME},
+                         {TUNECUT_LIBRARY_SYMBOL(z, crc32), TUNECUT_LIBRARY_SYMBOL(z, zlibVersion)}),
             "");
   if (!z.crc32 || !z.zlibVersion) FAIL() << "a pointer was not set";
   const unsigned char check[] = "123456789";
@@ -27,18 +27,18 @@ TEST(LoadedLibrary, FindsTheFunctionsOfTheFirstLibraryThatIsThere) {
 
 TEST(LoadedLibrary, NamesWhatIsMissing) {
   Zlib z;
-  EXPECT_EQ(load_library({"libnothing-of-the-name.so.7"}, {CDCLIP_LIBRARY_SYMBOL(z, crc32)}),
+  EXPECT_EQ(load_library({"libnothing-of-the-name.so.7"}, {TUNECUT_LIBRARY_SYMBOL(z, crc32)}),
             "cannot load libnothing-of-the-name.so.7 (cannot open shared object file: No such "
             "file or directory)");
   EXPECT_EQ(load_library({"libnothing-of-the-name.so.7", "libnor-this.so.1"},
-                         {CDCLIP_LIBRARY_SYMBOL(z, crc32)})
+                         {TUNECUT_LIBRARY_SYMBOL(z, crc32)})
                 .substr(0, 55),
             "cannot load libnothing-of-the-name.so.7 or libnor-this.");
   void (*absent)() = nullptr;
   EXPECT_EQ(
-      load_library({CDCLIP_TEST_ZLIB_SONAME}, {LibrarySymbol("no_such_function_here", absent)}),
-      std::string(CDCLIP_TEST_ZLIB_SONAME) + " lacks no_such_function_here");
+      load_library({TUNECUT_TEST_ZLIB_SONAME}, {LibrarySymbol("no_such_function_here", absent)}),
+      std::string(TUNECUT_TEST_ZLIB_SONAME) + " lacks no_such_function_here");
 }
 
 }  // namespace
-}  // namespace tunecut::cdclip
+}  // namespace tunecut::sys

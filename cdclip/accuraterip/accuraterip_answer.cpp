@@ -1,5 +1,5 @@
 // Reads the database's answer, block by block, refusing anything that is not whole.
-#include "outside/cdclip/accuraterip_answer.h"
+#include "cdclip/accuraterip/accuraterip_answer.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "outside/cdclip/accuraterip_id.h"
+#include "cdclip/accuraterip/accuraterip_id.h"
 
 namespace tunecut::cdclip {
 

@@ -1,6 +1,6 @@
 // Reading the database's answer: every field of every block, and nothing that is not a
 // whole run of blocks for the disc.
-#include "outside/cdclip/accuraterip_answer.h"
+#include "cdclip/accuraterip/accuraterip_answer.h"
 
 #include <gtest/gtest.h>
 

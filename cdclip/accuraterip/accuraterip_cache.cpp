@@ -1,6 +1,6 @@
 // The cache entries' format, their lifetimes, where the cache folder is, and the entries
 // kept in it.
-#include "outside/cdclip/accuraterip_cache.h"
+#include "cdclip/accuraterip/accuraterip_cache.h"
 
 #include <algorithm>
 #include <string_view>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/sys/cache_folder.h"
-#include "outside/cdclip/accuraterip_answer.h"
+#include "cdclip/accuraterip/accuraterip_answer.h"
 
 namespace tunecut::cdclip {
 

@@ -1,6 +1,6 @@
 // The cache of answers: its entries, how long each counts, where the folder is, and the
 // folder itself on the real file system (private, written whole or not at all).
-#include "outside/cdclip/accuraterip_cache.h"
+#include "cdclip/accuraterip/accuraterip_cache.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

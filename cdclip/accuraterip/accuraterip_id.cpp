@@ -1,10 +1,10 @@
 // The AccurateRip and CDDB ids of a disc from its table of contents.
-#include "outside/cdclip/accuraterip_id.h"
+#include "cdclip/accuraterip/accuraterip_id.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "outside/cdclip/cd_audio.h"
+#include "cdclip/disc/cd_audio.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "outside/cdclip/disc.h"
+#include "cdclip/disc/disc.h"
 
 namespace tunecut::cdclip {
 

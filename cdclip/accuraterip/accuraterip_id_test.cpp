@@ -1,5 +1,5 @@
 // The disc's AccurateRip id and its database address, against published discs.
-#include "outside/cdclip/accuraterip_id.h"
+#include "cdclip/accuraterip/accuraterip_id.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // One lookup of a disc: the cache first, then at most one request, whose outcome is kept.
-#include "outside/cdclip/accuraterip_lookup.h"
+#include "cdclip/accuraterip/accuraterip_lookup.h"
 
 #include <chrono>
 
-#include "outside/cdclip/accuraterip_cache.h"
+#include "cdclip/accuraterip/accuraterip_cache.h"
 
 namespace tunecut::cdclip {
 namespace {

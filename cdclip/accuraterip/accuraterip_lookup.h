@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "outside/cdclip/accuraterip_answer.h"
-#include "outside/cdclip/accuraterip_id.h"
-#include "outside/cdclip/accuraterip_settings.h"
-#include "outside/cdclip/accuraterip_verdict.h"
-#include "outside/cdclip/disc.h"
-#include "outside/cdclip/http_get.h"
-#include "outside/cdclip/track_sums.h"
+#include "cdclip/accuraterip/accuraterip_answer.h"
+#include "cdclip/accuraterip/accuraterip_id.h"
+#include "cdclip/accuraterip/accuraterip_settings.h"
+#include "cdclip/accuraterip/accuraterip_verdict.h"
+#include "cdclip/disc/disc.h"
+#include "cdclip/accuraterip/http_get.h"
+#include "cdclip/disc/track_sums.h"
 
 namespace tunecut::cdclip {
 

@@ -1,14 +1,14 @@
 // Looking a disc up through the cache and over HTTP, against a server on 127.0.0.1 that
 // plays the database: one request per disc whatever the answer, and every kind of broken
 // answer taken for no answer.
-#include "outside/cdclip/accuraterip_lookup.h"
+#include "cdclip/accuraterip/accuraterip_lookup.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 
-#include "outside/cdclip/accuraterip_cache.h"
+#include "cdclip/accuraterip/accuraterip_cache.h"
 #include "testing/cdclip/database_file.h"
 #include "testing/cdclip/fake_disc.h"
 #include "testing/cdclip/loopback_http_server.h"

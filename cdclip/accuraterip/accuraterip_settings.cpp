@@ -1,9 +1,9 @@
 // Reads cdclip's AccurateRip settings from the environment.
-#include "outside/cdclip/accuraterip_settings.h"
+#include "cdclip/accuraterip/accuraterip_settings.h"
 
 #include <string_view>
 
-#include "outside/cdclip/accuraterip_cache.h"
+#include "cdclip/accuraterip/accuraterip_cache.h"
 
 namespace tunecut::cdclip {
 

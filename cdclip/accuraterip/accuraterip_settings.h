@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "outside/cdclip/http_get.h"
+#include "cdclip/accuraterip/http_get.h"
 
 namespace tunecut::cdclip {
 

@@ -1,5 +1,5 @@
 // When cdclip asks the database, and where.
-#include "outside/cdclip/accuraterip_settings.h"
+#include "cdclip/accuraterip/accuraterip_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Matches a track's AccurateRip sums against the blocks of the database's answer.
-#include "outside/cdclip/accuraterip_verdict.h"
+#include "cdclip/accuraterip/accuraterip_verdict.h"
 
 namespace tunecut::cdclip {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/accuraterip_answer.h"
-#include "outside/cdclip/track_sums.h"
+#include "cdclip/accuraterip/accuraterip_answer.h"
+#include "cdclip/disc/track_sums.h"
 
 namespace tunecut::cdclip {
 

@@ -1,5 +1,5 @@
 // A track's verdict: its v1 or v2 sum against every block, the confidences summed.
-#include "outside/cdclip/accuraterip_verdict.h"
+#include "cdclip/accuraterip/accuraterip_verdict.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,8 @@
 
 #include <memory>
 
-#include "outside/cdclip/http_get.h"
-#include "outside/cdclip/loaded_library.h"
-#include "outside/cdclip/stop_signal.h"
+#include "cdclip/accuraterip/http_get.h"
+#include "base/sys/loaded_library.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -30,8 +29,9 @@ std::size_t receive(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 // Ctrl-C ends the wait at once, as it ends a read.
-int stop_requested(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return stop_signal() != 0 ? 1 : 0;
+int stop_requested(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* stop = static_cast<const StopCheck*>(user);
+  return *stop && (*stop)() != 0 ? 1 : 0;
 }
 
 // The functions of libcurl that a request uses, from the library loaded at run time.
@@ -51,14 +51,14 @@ struct Curl {
 const Curl& curl_library() {
   static const Curl curl = [] {
     Curl c;
-    const std::string error = load_library({"libcurl.so.4", "libcurl-gnutls.so.4"},
-                                           {CDCLIP_LIBRARY_SYMBOL(c, curl_global_init),
-                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_init),
-                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_setopt),
-                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_perform),
-                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_getinfo),
-                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_cleanup),
-                                            CDCLIP_LIBRARY_SYMBOL(c, curl_easy_strerror)});
+    const std::string error = sys::load_library({"libcurl.so.4", "libcurl-gnutls.so.4"},
+                                           {TUNECUT_LIBRARY_SYMBOL(c, curl_global_init),
+                                            TUNECUT_LIBRARY_SYMBOL(c, curl_easy_init),
+                                            TUNECUT_LIBRARY_SYMBOL(c, curl_easy_setopt),
+                                            TUNECUT_LIBRARY_SYMBOL(c, curl_easy_perform),
+                                            TUNECUT_LIBRARY_SYMBOL(c, curl_easy_getinfo),
+                                            TUNECUT_LIBRARY_SYMBOL(c, curl_easy_cleanup),
+                                            TUNECUT_LIBRARY_SYMBOL(c, curl_easy_strerror)});
     // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): a load without error set them all
     c.ready = error.empty() && c.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return c;
@@ -104,6 +104,7 @@ HttpAnswer http_get(const std::string& url, const HttpLimits& limits) {
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &receiver);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stop_requested);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<StopCheck*>(&limits.stop));
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
   const CURLcode code = lib.curl_easy_perform(curl);

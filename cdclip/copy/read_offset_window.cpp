@@ -1,10 +1,10 @@
 // Track sectors through the read offset.
-#include "outside/cdclip/track_window.h"
+#include "cdclip/copy/read_offset_window.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "outside/cdclip/cd_audio.h"
+#include "cdclip/disc/cd_audio.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/sector_reader.h"
+#include "cdclip/disc/sector_reader.h"
 
 namespace tunecut::cdclip {
 

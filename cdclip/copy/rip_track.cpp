@@ -1,13 +1,13 @@
 // Copies one audio track sector by sector into its WAV file.
-#include "outside/cdclip/rip_track.h"
+#include "cdclip/copy/rip_track.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/wav_header.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/formats/wav_header.h"
 
 namespace tunecut::cdclip {
 

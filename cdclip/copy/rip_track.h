@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/disc.h"
-#include "outside/cdclip/progress.h"
-#include "outside/cdclip/secure_copy.h"
-#include "outside/cdclip/track_file.h"
-#include "outside/cdclip/track_sums.h"
+#include "cdclip/disc/disc.h"
+#include "cdclip/output/progress.h"
+#include "cdclip/copy/secure_copy.h"
+#include "cdclip/output/track_file.h"
+#include "cdclip/disc/track_sums.h"
 
 namespace tunecut::cdclip {
 

@@ -1,16 +1,16 @@
 // The copy loop on a fake disc and a fake file: exact bytes, read faults, short reads,
 // a disc that gives nothing, a stop, a full disk, and the choice of the track.
-#include "outside/cdclip/rip_track.h"
+#include "cdclip/copy/rip_track.h"
 
 #include <gtest/gtest.h>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/crc32.h"
-#include "outside/cdclip/disc_image.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/crc32.h"
+#include "testing/cdclip/disc_image_writer.h"
 #include "testing/cdclip/fake_disc.h"
 #include "testing/cdclip/fake_track_file.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/wav_header.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/formats/wav_header.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -1,14 +1,14 @@
 // The verified copy of a track from a drive.
-#include "outside/cdclip/secure_copy.h"
+#include "cdclip/copy/secure_copy.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/secure_read.h"
-#include "outside/cdclip/wav_header.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/copy/secure_read.h"
+#include "cdclip/formats/wav_header.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/disc.h"
-#include "outside/cdclip/drive_readers.h"
-#include "outside/cdclip/progress.h"
-#include "outside/cdclip/track_file.h"
-#include "outside/cdclip/track_sums.h"
+#include "cdclip/disc/disc.h"
+#include "cdclip/disc/drive_readers.h"
+#include "cdclip/output/progress.h"
+#include "cdclip/output/track_file.h"
+#include "cdclip/disc/track_sums.h"
 
 namespace tunecut::cdclip {
 

@@ -1,14 +1,14 @@
 // The secure copy against a scripted drive: which faults give an exact copy and which a
 // failure that names the suspect sectors, how often the drive is read, the read offset at
 // the disc's edges, a stream that slips, the time limit and the kept unverified copy.
-#include "outside/cdclip/secure_copy.h"
+#include "cdclip/copy/secure_copy.h"
 
 #include <gtest/gtest.h>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/crc32.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/wav_header.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/crc32.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/formats/wav_header.h"
 #include "testing/cdclip/fake_disc_reader.h"
 #include "testing/cdclip/fake_track_file.h"
 

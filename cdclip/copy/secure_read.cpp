@@ -1,12 +1,12 @@
 // The two passes of the secure copy and the re-reads of the second.
-#include "outside/cdclip/secure_read.h"
+#include "cdclip/copy/secure_read.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/crc32.h"
-#include "outside/cdclip/failure.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/crc32.h"
+#include "cdclip/disc/failure.h"
 
 namespace tunecut::cdclip {
 namespace {

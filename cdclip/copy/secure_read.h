@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/sector_reader.h"
-#include "outside/cdclip/track_sums.h"
-#include "outside/cdclip/track_window.h"
+#include "cdclip/disc/sector_reader.h"
+#include "cdclip/disc/track_sums.h"
+#include "cdclip/copy/read_offset_window.h"
 
 namespace tunecut::cdclip {
 

@@ -1,7 +1,7 @@
 // CRC-32 by carry-less multiplication folding where the processor has it (16 bytes a step,
 // four lanes at once; 32 bytes a step, eight lanes, with VPCLMULQDQ), by the table
 // method, a byte a step, elsewhere and for the odd ends.
-#include "outside/cdclip/crc32.h"
+#include "cdclip/disc/crc32.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 // The CRC-32 of the audio: the standard check value, both methods against zlib's crc32,
 // and the folding path against the table method for every length and alignment around
 // its block edges.
-#include "outside/cdclip/crc32.h"
+#include "cdclip/disc/crc32.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "outside/cdclip/disc_image.h"
+#include "testing/cdclip/disc_image_writer.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "outside/cdclip/sector_reader.h"
+#include "cdclip/disc/sector_reader.h"
 
 namespace tunecut::cdclip {
 

@@ -2,6 +2,7 @@
 // carries the signal (Ctrl-C or a termination request) that ended the copy.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tunecut::cdclip {
@@ -13,6 +14,10 @@ struct CdclipFailure {
 struct CopyStopped {
   int signal_number;
 };
+
+// The signal that asked to stop (Ctrl-C, a termination request), 0 while none did. The
+// program hands it to every part that reads or waits, so each ends its wait at once.
+using StopCheck = std::function<int()>;
 
 [[noreturn]] inline void fail(std::string reason) { throw CdclipFailure{std::move(reason)}; }
 

@@ -1,10 +1,10 @@
 // The CRC-32 and the AccurateRip sums of a track, frame by frame; the products of the frames
 // and their positions eight frames a step where the processor has AVX2.
-#include "outside/cdclip/track_sums.h"
+#include "cdclip/disc/track_sums.h"
 
 #include <algorithm>
 
-#include "outside/cdclip/crc32.h"
+#include "cdclip/disc/crc32.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>

@@ -1,13 +1,13 @@
 // The track sums taken in pieces of any size equal those taken at once, a track that is
 // both the first and the last audio track leaves out both ends, and the fast products
 // agree with the frame-by-frame ones.
-#include "outside/cdclip/track_sums.h"
+#include "cdclip/disc/track_sums.h"
 
 #include <gtest/gtest.h>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/crc32.h"
-#include "outside/cdclip/disc_image.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/crc32.h"
+#include "testing/cdclip/disc_image_writer.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -1,5 +1,5 @@
 // Keeps libcdio's last warning or error.
-#include "outside/cdclip/cdio_messages.h"
+#include "cdclip/drive/cdio_messages.h"
 
 #include <cdio/logging.h>
 

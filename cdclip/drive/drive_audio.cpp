@@ -1,5 +1,5 @@
 // A drive's audio through libcdio-paranoia, loaded when the first drive is opened.
-#include "outside/cdclip/drive_audio.h"
+#include "cdclip/drive/drive_audio.h"
 
 #include <cdio/mmc_cmds.h>
 #include <cdio/paranoia/cdda.h>
@@ -11,10 +11,9 @@
 #include <map>
 #include <vector>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/cdio_messages.h"
-#include "outside/cdclip/loaded_library.h"
-#include "outside/cdclip/stop_signal.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/drive/cdio_messages.h"
+#include "base/sys/loaded_library.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -43,20 +42,20 @@ const Paranoia& cdda_paranoia() {
   static const Paranoia loaded = [] {
     Paranoia p;
     p.error =
-        load_library({CDCLIP_CDDA_SONAME}, {CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_identify_cdio),
-                                            CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_verbose_set),
-                                            CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_open),
-                                            CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_close_no_free_cdio),
-                                            CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_track_firstsector),
-                                            CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_track_lastsector),
-                                            CDCLIP_LIBRARY_SYMBOL(p, cdio_cddap_speed_set)});
+        sys::load_library({CDCLIP_CDDA_SONAME}, {TUNECUT_LIBRARY_SYMBOL(p, cdio_cddap_identify_cdio),
+                                            TUNECUT_LIBRARY_SYMBOL(p, cdio_cddap_verbose_set),
+                                            TUNECUT_LIBRARY_SYMBOL(p, cdio_cddap_open),
+                                            TUNECUT_LIBRARY_SYMBOL(p, cdio_cddap_close_no_free_cdio),
+                                            TUNECUT_LIBRARY_SYMBOL(p, cdio_cddap_track_firstsector),
+                                            TUNECUT_LIBRARY_SYMBOL(p, cdio_cddap_track_lastsector),
+                                            TUNECUT_LIBRARY_SYMBOL(p, cdio_cddap_speed_set)});
     if (p.error.empty()) {
-      p.error = load_library({CDCLIP_PARANOIA_SONAME},
-                             {CDCLIP_LIBRARY_SYMBOL(p, cdio_paranoia_init),
-                              CDCLIP_LIBRARY_SYMBOL(p, cdio_paranoia_modeset),
-                              CDCLIP_LIBRARY_SYMBOL(p, cdio_paranoia_seek),
-                              CDCLIP_LIBRARY_SYMBOL(p, cdio_paranoia_read_limited),
-                              CDCLIP_LIBRARY_SYMBOL(p, cdio_paranoia_free)});
+      p.error = sys::load_library({CDCLIP_PARANOIA_SONAME},
+                             {TUNECUT_LIBRARY_SYMBOL(p, cdio_paranoia_init),
+                              TUNECUT_LIBRARY_SYMBOL(p, cdio_paranoia_modeset),
+                              TUNECUT_LIBRARY_SYMBOL(p, cdio_paranoia_seek),
+                              TUNECUT_LIBRARY_SYMBOL(p, cdio_paranoia_read_limited),
+                              TUNECUT_LIBRARY_SYMBOL(p, cdio_paranoia_free)});
     }
     return p;
   }();
@@ -230,7 +229,7 @@ class StreamReader final : public SectorReader {
 class ParanoiaDriveAudio final : public DriveAudio {
  public:
   ParanoiaDriveAudio(std::unique_ptr<cdrom_drive_t, CloseDrive> drive, DriveAudioSetup setup)
-      : drive_(std::move(drive)), replacement_(std::move(setup.read_audio)), corrected_(*this) {
+      : drive_(std::move(drive)), replacement_(std::move(setup.read_audio)), stop_(std::move(setup.stop)), corrected_(*this) {
     CdIo_t* cdio = drive_->p_cdio;
     disc_sectors_ = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
     // On a disc with a data session the audio ends before the session's gap.
@@ -285,7 +284,7 @@ class ParanoiaDriveAudio final : public DriveAudio {
   long drive_read(void* buffer, lsn_t begin, long sectors) {
     // After Ctrl-C every read fails at once, so that paranoia gives up on its retries and
     // the copy stops at its next step instead of after them.
-    if (stop_signal()) return -1;
+    if (stop_ && stop_()) return -1;
     if (replacement_) {
       // The drive layer reads at most nsectors at a time, and its buffers hold no more.
       if (drive_->nsectors > 0) sectors = std::min<long>(sectors, drive_->nsectors);
@@ -337,6 +336,7 @@ class ParanoiaDriveAudio final : public DriveAudio {
 
   std::unique_ptr<cdrom_drive_t, CloseDrive> drive_;
   ReadAudio replacement_;
+  StopCheck stop_;
   long (*library_read_)(cdrom_drive_t*, void*, lsn_t, long) = nullptr;
   std::unique_ptr<cdrom_paranoia_t, FreeParanoia> paranoia_;
   std::int32_t next_sector_ = -1;

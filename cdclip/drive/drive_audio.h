@@ -13,8 +13,9 @@
 #include <span>
 #include <string>
 
-#include "outside/cdclip/disc.h"
-#include "outside/cdclip/drive_readers.h"
+#include "cdclip/disc/disc.h"
+#include "cdclip/disc/drive_readers.h"
+#include "cdclip/disc/failure.h"
 
 namespace tunecut::cdclip {
 
@@ -47,6 +48,8 @@ struct DriveAudioSetup {
   bool is_drive = true;
   // In place of the drive layer's own read, for tests; empty: the drive's.
   ReadAudio read_audio;
+  // After a stop signal every read fails at once; empty: reads are never stopped.
+  StopCheck stop;
 };
 
 // Opens the audio of `cdio` (a drive, or an image read as one), which stays the caller's

@@ -1,7 +1,7 @@
 // The drive layer with its read replaced: paranoia's corrected reads under the secure
 // copy give an exact track from a drive that jitters, and reads of nothing (paranoia's
 // cache-busting reads) and short reads reach the replacement as the drive layer makes them.
-#include "outside/cdclip/drive_audio.h"
+#include "cdclip/drive/drive_audio.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <fstream>
 #include <random>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/disc_image.h"
-#include "outside/cdclip/secure_copy.h"
-#include "outside/cdclip/wav_header.h"
+#include "cdclip/disc/cd_audio.h"
+#include "testing/cdclip/disc_image_writer.h"
+#include "cdclip/copy/secure_copy.h"
+#include "cdclip/formats/wav_header.h"
 #include "testing/cdclip/fake_track_file.h"
 #include "testing/temp_dir.h"
 

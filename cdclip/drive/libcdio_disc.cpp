@@ -1,5 +1,5 @@
 // Reads a CD drive or a disc image through libcdio and libcdio-paranoia.
-#include "outside/cdclip/cdio_disc.h"
+#include "cdclip/drive/libcdio_disc.h"
 
 #include <cdio/cdio.h>
 
@@ -7,16 +7,14 @@
 #include <filesystem>
 #include <map>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/cdio_messages.h"
-#include "outside/cdclip/cue_disc.h"
-#include "outside/cdclip/cue_sheet.h"
-#include "outside/cdclip/drive_audio.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/image_alias.h"
-#include "outside/cdclip/image_bytes.h"
-#include "outside/cdclip/libcdio_files.h"
-#include "outside/cdclip/toc_file.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/drive/cdio_messages.h"
+#include "cdclip/drive/drive_audio.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/image/image_alias.h"
+#include "cdclip/formats/image_bytes.h"
+#include "cdclip/image/libcdio_files.h"
+#include "cdclip/formats/toc_file.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -45,7 +43,7 @@ struct CloseCdio {
 
 class LibcdioDisc final : public CdioDisc {
  public:
-  LibcdioDisc(const std::string& device, std::optional<ReadMethod> method) {
+  LibcdioDisc(const std::string& device, const StopCheck& stop, std::optional<ReadMethod> method) {
     keep_library_messages();
     if (device.empty()) open_default_drive();
     else open_named(device);
@@ -60,7 +58,7 @@ class LibcdioDisc final : public CdioDisc {
     first_ = first;
     last_ = first + count - 1;
     if (method_ == ReadMethod::paranoia)
-      drive_ = open_drive_audio(cdio_, name_, &drive_error_, {.is_drive = !is_image_, .read_audio = {}});
+      drive_ = open_drive_audio(cdio_, name_, &drive_error_, {.is_drive = !is_image_, .read_audio = {}, .stop = stop});
     if (!is_image_ && !drive_) fail(drive_error_);
     check_toc_parts();
   }
@@ -237,13 +235,9 @@ ReadMethod default_read_method(bool is_image) {
   return is_image ? ReadMethod::plain : ReadMethod::paranoia;
 }
 
-std::unique_ptr<CdioDisc> open_cdio_disc(const std::string& device,
-                                         std::optional<ReadMethod> method) {
-  // A cue sheet is read by cdclip itself: libcdio reads one BINARY file only, found by the
-  // sheet's own name, and reads zeros past its end.
-  std::error_code ec;
-  if (has_cue_ending(device) && fs::exists(device, ec)) return open_cue_disc(device);
-  return std::make_unique<LibcdioDisc>(device, method);
+std::unique_ptr<CdioDisc> open_libcdio_disc(const std::string& device, const StopCheck& stop,
+                                            std::optional<ReadMethod> method) {
+  return std::make_unique<LibcdioDisc>(device, stop, method);
 }
 
 }  // namespace tunecut::cdclip

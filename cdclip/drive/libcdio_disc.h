@@ -1,13 +1,14 @@
 // The disc through libcdio: a CD drive, read with libcdio-paranoia's full error correction,
 // or a disc image (TOC, NRG), read with plain sector reads: an image holds the exact bytes,
-// with no jitter or scratches to correct. A cue sheet is read by cue_disc.h instead.
+// with no jitter or scratches to correct. A cue sheet is read by image/cue_disc.h instead.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "outside/cdclip/disc.h"
+#include "cdclip/disc/disc.h"
+#include "cdclip/disc/failure.h"
 
 namespace tunecut::cdclip {
 
@@ -25,11 +26,11 @@ class CdioDisc : public Disc {
   virtual ReadMethod read_method() const = 0;
 };
 
-// Opens `device` (a drive such as /dev/sr0 or a disc image), or libcdio's default drive
-// when it is empty. `method` overrides the default read method of a drive or a libcdio
-// image; a cue sheet is always read as it stands. A CdclipFailure with the reason when
-// there is no drive, no disc, or an image that cannot be opened.
-std::unique_ptr<CdioDisc> open_cdio_disc(const std::string& device,
-                                         std::optional<ReadMethod> method = std::nullopt);
+// Opens `device` (a drive such as /dev/sr0, or a TOC or NRG image), or libcdio's default
+// drive when it is empty. `method` overrides the default read method of a drive or an
+// image; a drive's reads end at once after a stop signal (`stop`). A CdclipFailure with the
+// reason when there is no drive, no disc, or an image that cannot be opened.
+std::unique_ptr<CdioDisc> open_libcdio_disc(const std::string& device, const StopCheck& stop,
+                                            std::optional<ReadMethod> method = std::nullopt);
 
 }  // namespace tunecut::cdclip

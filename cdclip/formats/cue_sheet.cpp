@@ -1,12 +1,12 @@
 // Reads a cue sheet line by line: FILE, TRACK and INDEX make the image; the rest is checked
 // only as far as the copy needs it.
-#include "outside/cdclip/cue_sheet.h"
+#include "cdclip/formats/cue_sheet.h"
 
 #include <array>
 #include <utility>
 
 #include "base/sys/ascii_case.h"
-#include "outside/cdclip/failure.h"
+#include "cdclip/disc/failure.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -1,9 +1,9 @@
 // Cue sheets read into files, tracks and index points, and the sheets that are refused.
-#include "outside/cdclip/cue_sheet.h"
+#include "cdclip/formats/cue_sheet.h"
 
 #include <gtest/gtest.h>
 
-#include "outside/cdclip/failure.h"
+#include "cdclip/disc/failure.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -1,8 +1,8 @@
 // Image bytes held in memory, and the text of a sheet read whole.
 #include <algorithm>
 
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/image_bytes.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/formats/image_bytes.h"
 
 namespace tunecut::cdclip {
 namespace {

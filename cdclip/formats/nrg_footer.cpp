@@ -1,13 +1,13 @@
 // The NRG footer walked as libcdio's reader walks it, with every offset, length and count
 // it takes on trust checked against the footer and the file.
-#include "outside/cdclip/nrg_footer.h"
+#include "cdclip/formats/nrg_footer.h"
 
 #include <cdio/cdtext.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "outside/cdclip/failure.h"
+#include "cdclip/disc/failure.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -298,15 +298,6 @@ std::optional<std::string> nrg_footer_fault(std::span<const std::uint8_t> tail,
            std::to_string(nrg_footer_max_bytes) + " bytes";
   const auto length = static_cast<std::size_t>(file_size - footer_start);
   return FooterWalk(tail.subspan(n - length), footer_start).run();
-}
-
-void check_nrg_footer(const ImageFile& file, const std::string& path) {
-  const std::uint64_t size = file.size();
-  const std::size_t count =
-      static_cast<std::size_t>(std::min<std::uint64_t>(size, nrg_footer_max_bytes));
-  const auto tail = file.read_at(size - count, count, path);
-  if (const auto fault = nrg_footer_fault(tail, size))
-    fail("the disc image " + path + " " + *fault);
 }
 
 }  // namespace tunecut::cdclip

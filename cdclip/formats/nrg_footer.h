@@ -11,8 +11,6 @@
 #include <span>
 #include <string>
 
-#include "outside/cdclip/image_file.h"
-
 namespace tunecut::cdclip {
 
 // How many bytes at the end of the file hold all that the footer check reads: an NRG
@@ -26,9 +24,5 @@ inline constexpr std::size_t nrg_footer_max_bytes = 4096;
 // chunk lies inside it and whose tracks lie inside the file before the footer.
 std::optional<std::string> nrg_footer_fault(std::span<const std::uint8_t> tail,
                                             std::uint64_t file_size);
-
-// Reads the end of `file` and fails with "the disc image PATH ..." when its footer is
-// one that nrg_footer_fault refuses.
-void check_nrg_footer(const ImageFile& file, const std::string& path);
 
 }  // namespace tunecut::cdclip

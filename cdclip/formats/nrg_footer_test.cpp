@@ -1,11 +1,11 @@
 // The NRG footer check on images that libcdio reads well and on footers that would
 // mislead it: offsets outside the file, chunks past the footer, no tracks, CD-TEXT its
 // parser refuses, tracks that run past the data or over sectors the footer maps nowhere.
-#include "outside/cdclip/nrg_footer.h"
+#include "cdclip/formats/nrg_footer.h"
 
 #include <gtest/gtest.h>
 
-#include "outside/cdclip/nrg_image_test.h"
+#include "testing/cdclip/nrg_image.h"
 
 namespace tunecut::cdclip {
 namespace {

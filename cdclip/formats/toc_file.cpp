@@ -1,5 +1,5 @@
 // Reads the data file lines of a TOC file.
-#include "outside/cdclip/toc_file.h"
+#include "cdclip/formats/toc_file.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The data file parts that TOC files give their tracks, and their file names put under the
 // TOC file's folder.
-#include "outside/cdclip/toc_file.h"
+#include "cdclip/formats/toc_file.h"
 
 #include <gtest/gtest.h>
 

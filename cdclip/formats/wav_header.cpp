@@ -1,9 +1,9 @@
 // Lays out the RIFF/WAVE header of a CD audio track.
-#include "outside/cdclip/wav_header.h"
+#include "cdclip/formats/wav_header.h"
 
 #include <algorithm>
 
-#include "outside/cdclip/cd_audio.h"
+#include "cdclip/disc/cd_audio.h"
 
 namespace tunecut::cdclip {
 namespace {

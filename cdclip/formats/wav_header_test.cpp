@@ -1,5 +1,5 @@
 // The WAV header, byte for byte, for a track of one sector and for the longest CD.
-#include "outside/cdclip/wav_header.h"
+#include "cdclip/formats/wav_header.h"
 
 #include <gtest/gtest.h>
 

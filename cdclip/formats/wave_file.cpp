@@ -1,12 +1,12 @@
 // Walks a RIFF WAVE file's chunks to its format and its data.
-#include "outside/cdclip/wave_file.h"
+#include "cdclip/formats/wave_file.h"
 
 #include <array>
 #include <cstring>
 #include <string>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/failure.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/failure.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "outside/cdclip/image_bytes.h"
+#include "cdclip/formats/image_bytes.h"
 
 namespace tunecut::cdclip {
 

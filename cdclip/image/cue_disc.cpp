@@ -1,14 +1,14 @@
 // The disc of a cue sheet: its tracks laid over its data files, read from them.
-#include "outside/cdclip/cue_disc.h"
+#include "cdclip/image/cue_disc.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <limits>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/data_file_audio.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/image_bytes.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/image/data_file_audio.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/formats/image_bytes.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -128,7 +128,7 @@ std::vector<CueTrackLayout> lay_out_cue_sheet(const CueSheet& sheet,
 
 namespace {
 
-class CueDisc final : public CdioDisc {
+class CueDisc final : public Disc {
  public:
   CueDisc(std::vector<std::unique_ptr<DataFileAudio>> audio, std::vector<CueTrackLayout> layout)
       : audio_(std::move(audio)), layout_(std::move(layout)) {}
@@ -138,7 +138,6 @@ class CueDisc final : public CdioDisc {
   bool has_track(int number) const override { return find(number) != nullptr; }
   bool is_image() const override { return true; }
   bool set_speed(int) override { return true; }
-  ReadMethod read_method() const override { return ReadMethod::plain; }
 
   TrackSpan track(int number) const override {
     const CueTrackLayout* layout = find(number);
@@ -208,7 +207,7 @@ class CueDisc final : public CdioDisc {
 
 }  // namespace
 
-std::unique_ptr<CdioDisc> open_cue_disc(const std::string& path) {
+std::unique_ptr<Disc> open_cue_disc(const std::string& path) {
   const CueSheet sheet = read_cue_sheet(read_image_text(path, "the cue sheet"), path);
   std::vector<std::unique_ptr<DataFileAudio>> audio;
   std::vector<CueFileSize> sizes;

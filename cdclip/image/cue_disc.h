@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/cdio_disc.h"
-#include "outside/cdclip/cue_sheet.h"
+#include "cdclip/disc/disc.h"
+#include "cdclip/formats/cue_sheet.h"
 
 namespace tunecut::cdclip {
 
@@ -46,6 +46,6 @@ std::vector<CueTrackLayout> lay_out_cue_sheet(const CueSheet& sheet,
 
 // Opens the cue sheet `path` and every data file it names (relative names from the sheet's
 // folder); a CdclipFailure with the reason when one cannot be opened or read.
-std::unique_ptr<CdioDisc> open_cue_disc(const std::string& path);
+std::unique_ptr<Disc> open_cue_disc(const std::string& path);
 
 }  // namespace tunecut::cdclip

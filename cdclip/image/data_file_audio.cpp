@@ -1,15 +1,15 @@
 // Raw and WAVE data files, read straight from the file; what a file is, told from its first
 // bytes.
-#include "outside/cdclip/data_file_audio.h"
+#include "cdclip/image/data_file_audio.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
 
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/flac_audio.h"
-#include "outside/cdclip/wave_file.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/image/flac_audio.h"
+#include "cdclip/formats/wave_file.h"
 
 namespace tunecut::cdclip {
 namespace {

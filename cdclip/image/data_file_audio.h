@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "outside/cdclip/image_bytes.h"
+#include "cdclip/formats/image_bytes.h"
 
 namespace tunecut::cdclip {
 

@@ -1,16 +1,16 @@
 // FLAC files through libFLAC's stream decoder, fed from the image file; samples kept from
 // the last decoded frame, so reads that follow one another decode each frame once.
 // libFLAC is loaded when the first FLAC file is opened.
-#include "outside/cdclip/flac_audio.h"
+#include "cdclip/image/flac_audio.h"
 
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/loaded_library.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/failure.h"
+#include "base/sys/loaded_library.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -39,18 +39,18 @@ const Flac& flac() {
   static const Flac loaded = [] {
     Flac f;
     f.error =
-        load_library({CDCLIP_FLAC_SONAME},
-                     {CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_new),
-                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_delete),
-                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_set_md5_checking),
-                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_init_stream),
-                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_process_until_end_of_metadata),
-                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_finish),
-                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_get_state),
-                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_flush),
-                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_process_single),
-                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__stream_decoder_seek_absolute),
-                      CDCLIP_LIBRARY_SYMBOL(f, FLAC__StreamDecoderErrorStatusString)});
+        sys::load_library({CDCLIP_FLAC_SONAME},
+                     {TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_new),
+                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_delete),
+                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_set_md5_checking),
+                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_init_stream),
+                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_process_until_end_of_metadata),
+                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_finish),
+                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_get_state),
+                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_flush),
+                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_process_single),
+                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_seek_absolute),
+                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__StreamDecoderErrorStatusString)});
     return f;
   }();
   return loaded;

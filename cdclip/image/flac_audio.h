@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "outside/cdclip/data_file_audio.h"
+#include "cdclip/image/data_file_audio.h"
 
 namespace tunecut::cdclip {
 

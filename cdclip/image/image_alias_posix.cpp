@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/sys/retry.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/image_alias.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/image/image_alias.h"
 
 namespace tunecut::cdclip {
 namespace {

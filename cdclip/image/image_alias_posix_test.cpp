@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "outside/cdclip/image_alias.h"
+#include "cdclip/image/image_alias.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::cdclip {

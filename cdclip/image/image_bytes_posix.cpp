@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "base/sys/retry.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/image_bytes.h"
-#include "outside/cdclip/image_file.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/formats/image_bytes.h"
+#include "cdclip/image/image_file.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/sys/retry.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/image_file.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/image/image_file.h"
 
 namespace tunecut::cdclip {
 

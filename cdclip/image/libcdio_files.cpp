@@ -1,12 +1,13 @@
 // The files behind a disc image, each opened as an image file before libcdio opens it.
-#include "outside/cdclip/libcdio_files.h"
+#include "cdclip/image/libcdio_files.h"
 
+#include <algorithm>
 #include <filesystem>
 
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/image_file.h"
-#include "outside/cdclip/nrg_footer.h"
-#include "outside/cdclip/toc_file.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/image/image_file.h"
+#include "cdclip/formats/nrg_footer.h"
+#include "cdclip/formats/toc_file.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -25,6 +26,17 @@ constexpr std::size_t max_toc_bytes = 1 << 20;
 void check_if_there(const fs::path& path, const std::string& what) {
   std::error_code ec;
   if (fs::exists(fs::symlink_status(path, ec))) open_image_file(path.string(), what);
+}
+
+// Reads the end of `file` and fails with "the disc image PATH ..." when its footer is
+// one that nrg_footer_fault refuses.
+void check_nrg_footer(const ImageFile& file, const std::string& path) {
+  const std::uint64_t size = file.size();
+  const std::size_t count =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, nrg_footer_max_bytes));
+  const auto tail = file.read_at(size - count, count, path);
+  if (const auto fault = nrg_footer_fault(tail, size))
+    fail("the disc image " + path + " " + *fault);
 }
 
 }  // namespace

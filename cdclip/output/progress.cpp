@@ -1,10 +1,10 @@
 // Formats cdclip's progress line and its final line, and says when the line is redrawn.
-#include "outside/cdclip/progress.h"
+#include "cdclip/output/progress.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "outside/cdclip/cd_audio.h"
+#include "cdclip/disc/cd_audio.h"
 
 namespace tunecut::cdclip {
 

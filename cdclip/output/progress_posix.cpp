@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/sys/write_all.h"
-#include "outside/cdclip/progress.h"
+#include "cdclip/output/progress.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -1,5 +1,5 @@
 // The progress line and the final line, character for character, and when the line is redrawn.
-#include "outside/cdclip/progress.h"
+#include "cdclip/output/progress.h"
 
 #include <gtest/gtest.h>
 

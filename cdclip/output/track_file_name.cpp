@@ -1,5 +1,5 @@
 // The folder and the temporary name of a track's WAV file, from its final name.
-#include "outside/cdclip/track_file_name.h"
+#include "cdclip/output/track_file_name.h"
 
 #include <filesystem>
 

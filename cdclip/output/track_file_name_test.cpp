@@ -1,5 +1,5 @@
 // The folder and the temporary name of a WAV file, for names with and without a folder.
-#include "outside/cdclip/track_file_name.h"
+#include "cdclip/output/track_file_name.h"
 
 #include <gtest/gtest.h>
 

@@ -14,9 +14,9 @@
 
 #include "base/sys/retry.h"
 #include "base/sys/write_all.h"
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/track_file.h"
-#include "outside/cdclip/track_file_name.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/output/track_file.h"
+#include "cdclip/output/track_file_name.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <set>
 
-#include "outside/cdclip/failure.h"
-#include "outside/cdclip/track_file.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/output/track_file.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::cdclip {

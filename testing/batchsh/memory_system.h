@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "outside/batchsh/shell_file_system.h"
-#include "outside/batchsh/name_lookup.h"
-#include "outside/batchsh/program_runner.h"
+#include "batchsh/shell_file_system.h"
+#include "batchsh/name_lookup.h"
+#include "batchsh/program_runner.h"
 
 namespace tunecut::batchsh {
 

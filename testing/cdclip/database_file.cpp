@@ -1,7 +1,7 @@
 // Builds the database's files for the tests.
 #include "testing/cdclip/database_file.h"
 
-#include "outside/cdclip/rip_track.h"
+#include "cdclip/copy/rip_track.h"
 #include "testing/cdclip/fake_disc.h"
 
 namespace tunecut::cdclip {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/accuraterip_answer.h"
-#include "outside/cdclip/accuraterip_id.h"
-#include "outside/cdclip/disc_image.h"
-#include "outside/cdclip/track_sums.h"
+#include "cdclip/accuraterip/accuraterip_answer.h"
+#include "cdclip/accuraterip/accuraterip_id.h"
+#include "testing/cdclip/disc_image_writer.h"
+#include "cdclip/disc/track_sums.h"
 
 namespace tunecut::cdclip {
 

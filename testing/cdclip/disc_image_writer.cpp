@@ -1,6 +1,6 @@
 // Writes the test and demo CD images: deterministic audio per track, data files in the
 // formats that cue sheets name, and the sheet.
-#include "outside/cdclip/disc_image.h"
+#include "testing/cdclip/disc_image_writer.h"
 
 #include <algorithm>
 #include <array>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/cd_audio.h"
+#include "cdclip/disc/cd_audio.h"
 
 namespace tunecut::cdclip {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/disc_image.h"
+#include "cdclip/disc/cd_audio.h"
+#include "testing/cdclip/disc_image_writer.h"
 
 namespace tunecut::cdclip {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "outside/cdclip/disc.h"
+#include "cdclip/disc/disc.h"
 
 namespace tunecut::cdclip {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "outside/cdclip/cd_audio.h"
+#include "cdclip/disc/cd_audio.h"
 
 namespace tunecut::cdclip {
 

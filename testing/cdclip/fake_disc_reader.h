@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-#include "outside/cdclip/sector_reader.h"
+#include "cdclip/disc/sector_reader.h"
 
 namespace tunecut::cdclip {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "outside/cdclip/failure.h"
+#include "cdclip/disc/failure.h"
 
 namespace tunecut::cdclip {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/track_file.h"
+#include "cdclip/output/track_file.h"
 
 namespace tunecut::cdclip {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "outside/cdclip/disc_image.h"
+#include "testing/cdclip/disc_image_writer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/disc_image.h"
+#include "cdclip/disc/cd_audio.h"
+#include "testing/cdclip/disc_image_writer.h"
 
 namespace tunecut::cdclip::nrg_test {
 

@@ -8,9 +8,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "outside/cdclip/cd_audio.h"
-#include "outside/cdclip/disc_image.h"
-#include "outside/cdclip/wav_header.h"
+#include "cdclip/disc/cd_audio.h"
+#include "testing/cdclip/disc_image_writer.h"
+#include "cdclip/formats/wav_header.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 

@@ -1,0 +1,20 @@
+// Picks the reader of a disc by what its name is.
+#include "cdclip/open_disc.h"
+
+#include <filesystem>
+
+#include "cdclip/drive/libcdio_disc.h"
+#include "cdclip/formats/cue_sheet.h"
+#include "cdclip/image/cue_disc.h"
+
+namespace tunecut::cdclip {
+
+std::unique_ptr<Disc> open_disc(const std::string& device, const StopCheck& stop) {
+  // A cue sheet is read by cdclip itself: libcdio reads one BINARY file only, found by the
+  // sheet's own name, and reads zeros past its end.
+  std::error_code ec;
+  if (has_cue_ending(device) && std::filesystem::exists(device, ec)) return open_cue_disc(device);
+  return open_libcdio_disc(device, stop);
+}
+
+}  // namespace tunecut::cdclip
