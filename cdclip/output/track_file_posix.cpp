@@ -1,18 +1,15 @@
-// The track's WAV file on a POSIX file system: mkstemp beside the final name, locked with
-// flock while written, the one write loop, fsync, a size check, rename, and an fsync of
-// the folder. Leftovers of killed copies are swept before a new one starts. On Linux the
-// disk write of each written MiB starts at once, so little is left for the fsync to wait for.
-#include <dirent.h>
+// The track's WAV file on a POSIX file system: a locked temporary beside the final name
+// (base/sys), the one write loop, fsync, a size check, rename, and an fsync of the folder.
+// Leftovers of killed copies are swept before a new one starts. On Linux the disk write of
+// each written MiB starts at once, so little is left for the fsync to wait for.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
-#include "base/sys/retry.h"
+#include "base/sys/locked_temp.h"
 #include "base/sys/write_all.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/output/track_file.h"
@@ -21,66 +18,20 @@
 namespace tunecut::cdclip {
 namespace {
 
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Removes `name` in `folder` when it is a regular file of ours that nobody holds locked:
-// what a copy that was killed left. A file still being written keeps its lock and stays.
-void remove_if_abandoned(int folder, const char* name) {
-  const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return;
-  struct stat opened {
-  }, named{};
-  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
-      ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-      ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(opened, named))
-    ::unlinkat(folder, name, 0);
-  ::close(fd);
-}
-
-void remove_abandoned_copies(const std::string& folder_name) {
-  const int folder = ::open(folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return;  // creating the file says what is wrong with the folder
-  DIR* dir = ::fdopendir(::dup(folder));
-  if (dir) {
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir))
-      if (is_temporary_wav_name(entry->d_name)) names.emplace_back(entry->d_name);
-    ::closedir(dir);
-    for (const auto& name : names) remove_if_abandoned(folder, name.c_str());
-  }
-  ::close(folder);
-}
-
 class PosixTrackFile final : public TrackFile {
  public:
   explicit PosixTrackFile(std::string final_name) : final_name_(std::move(final_name)) {
     const std::string pattern_text = temporary_name_pattern(final_name_);
     if (pattern_text.empty()) fail("'" + final_name_ + "' names no file");
-    remove_abandoned_copies(folder_of(final_name_));
-    // Another copy's sweep may take the new file between mkstemp and flock, while it is
-    // still unlocked; the file is made anew until the locked one is still in the folder.
-    for (int attempt = 1;; ++attempt) {
-      std::vector<char> pattern(pattern_text.begin(), pattern_text.end());
-      pattern.push_back('\0');
-      fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-      if (fd_ < 0) fail_errno("cannot create a file beside " + final_name_);
-      temp_name_ = pattern.data();
-      // A file system without locks has no sweep either (it cannot lock what it finds),
-      // so the file is written unlocked there.
-      sys::retry_on_eintr([&] { return ::flock(fd_, LOCK_EX); });
-      struct stat opened {
-      }, named{};
-      if (::fstat(fd_, &opened) == 0 && ::lstat(temp_name_.c_str(), &named) == 0 &&
-          same_file(opened, named))
-        break;
-      ::close(fd_);
-      fd_ = -1;
-      temp_name_.clear();
-      if (attempt == 10)
-        fail("cannot keep a file beside " + final_name_ + ": it is removed at once");
-    }
+    sys::sweep_abandoned_temps(folder_of(final_name_), sys::TempKind::file,
+                               is_temporary_wav_name);
+    // Another copy's sweep may take the new file before it is locked; it is made anew.
+    sys::LockedTemp temp = sys::make_locked_temp(pattern_text, sys::TempKind::file);
+    if (temp.fd < 0 && temp.error != 0)
+      fail("cannot create a file beside " + final_name_ + ": " + std::strerror(temp.error));
+    if (temp.fd < 0) fail("cannot keep a file beside " + final_name_ + ": it is removed at once");
+    fd_ = temp.fd;
+    temp_name_ = std::move(temp.name);
     // mkstemp makes the file private; a WAV gets the usual rights, as the umask allows.
     const mode_t mask = ::umask(0);
     ::umask(mask);
