@@ -12,7 +12,7 @@
 #include "cdclip/drive/drive_audio.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/image/image_alias.h"
-#include "cdclip/formats/image_bytes.h"
+#include "cdclip/image/image_file.h"
 #include "cdclip/image/libcdio_files.h"
 #include "cdclip/formats/toc_file.h"
 
@@ -128,7 +128,7 @@ class LibcdioDisc final : public CdioDisc {
       if (data.is_relative()) data = fs::path(toc).parent_path() / data;
       std::error_code ec;
       if (!fs::exists(data, ec)) continue;  // libcdio says what is wrong
-      const std::uint64_t bytes = open_image_bytes(data.string(), "the data file")->size();
+      const std::uint64_t bytes = open_image_file(data.string(), "the data file")->size();
       part.file = data.string();
       sized.push_back({std::move(part), bytes});
     }

@@ -1,8 +1,7 @@
-// Image bytes held in memory, and the text of a sheet read whole.
-#include <algorithm>
-
-#include "cdclip/disc/failure.h"
+// Image bytes held in memory, and the text of a file read whole.
 #include "cdclip/formats/image_bytes.h"
+
+#include <algorithm>
 
 namespace tunecut::cdclip {
 namespace {
@@ -25,17 +24,11 @@ class MemoryBytes final : public ImageBytes {
   std::vector<std::uint8_t> bytes_;
 };
 
-// A cue sheet or TOC file larger than this is no such file.
-constexpr std::uint64_t most_text_bytes = 1 << 20;
-
 }  // namespace
 
-std::string read_image_text(const std::string& path, const std::string& what) {
-  const auto file = open_image_bytes(path, what);
-  if (file->size() > most_text_bytes)
-    fail(what + " " + path + " is too large for one (" + std::to_string(file->size()) + " bytes)");
-  std::string text(file->size(), '\0');
-  text.resize(file->read_at(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size())));
+std::string read_text(ImageBytes& file) {
+  std::string text(file.size(), '\0');
+  text.resize(file.read_at(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size())));
   return text;
 }
 

@@ -1,5 +1,6 @@
-// The bytes of a file of a disc image, read at any offset: a file opened as image_file.h
-// opens it, or bytes in memory (the fuzz targets and tests).
+// The bytes of a file of a disc image, read at any offset: what the readers of its formats
+// take, whether the file is one on disc (image/image_file.h opens it) or bytes in memory
+// (the fuzz targets and tests).
 #pragma once
 
 #include <cstdint>
@@ -22,12 +23,8 @@ class ImageBytes {
   virtual const std::string& name() const = 0;
 };
 
-// Opens `path` with open_image_file (`what` names it in a reason).
-std::unique_ptr<ImageBytes> open_image_bytes(const std::string& path, const std::string& what);
-
-// The whole text of a cue sheet or TOC file (`what` names it); a CdclipFailure when it
-// cannot be read or is larger than such a file can be (1 MiB).
-std::string read_image_text(const std::string& path, const std::string& what);
+// The whole of `file` as text: its size() bytes, fewer when it ends before them.
+std::string read_text(ImageBytes& file);
 
 std::unique_ptr<ImageBytes> image_bytes_in_memory(std::string name, std::vector<std::uint8_t> bytes);
 

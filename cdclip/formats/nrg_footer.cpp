@@ -300,4 +300,11 @@ std::optional<std::string> nrg_footer_fault(std::span<const std::uint8_t> tail,
   return FooterWalk(tail.subspan(n - length), footer_start).run();
 }
 
+std::optional<std::string> nrg_footer_fault(ImageBytes& file) {
+  const std::uint64_t size = file.size();
+  std::vector<std::uint8_t> tail(std::min<std::uint64_t>(size, nrg_footer_max_bytes));
+  tail.resize(file.read_at(size - tail.size(), tail));
+  return nrg_footer_fault(tail, size);
+}
+
 }  // namespace tunecut::cdclip

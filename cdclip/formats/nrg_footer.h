@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+#include "cdclip/formats/image_bytes.h"
+
 namespace tunecut::cdclip {
 
 // How many bytes at the end of the file hold all that the footer check reads: an NRG
@@ -24,5 +26,9 @@ inline constexpr std::size_t nrg_footer_max_bytes = 4096;
 // chunk lies inside it and whose tracks lie inside the file before the footer.
 std::optional<std::string> nrg_footer_fault(std::span<const std::uint8_t> tail,
                                             std::uint64_t file_size);
+
+// The same for the whole of `file`, its last bytes read from it; a CdclipFailure when they
+// cannot be read.
+std::optional<std::string> nrg_footer_fault(ImageBytes& file);
 
 }  // namespace tunecut::cdclip

@@ -12,10 +12,10 @@ namespace {
 
 using namespace nrg_test;
 
+// The check as cdclip makes it: on the file, whose last bytes it reads itself.
 std::optional<std::string> fault_of(const std::string& file) {
-  const std::size_t n = std::min(file.size(), nrg_footer_max_bytes);
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
-  return nrg_footer_fault({bytes + file.size() - n, n}, file.size());
+  const auto bytes = image_bytes_in_memory("image.nrg", {file.begin(), file.end()});
+  return nrg_footer_fault(*bytes);
 }
 
 TEST(NrgFooter, ImagesThatLibcdioReadsRightPass) {

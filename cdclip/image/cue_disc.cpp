@@ -8,7 +8,7 @@
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/image/data_file_audio.h"
 #include "cdclip/disc/failure.h"
-#include "cdclip/formats/image_bytes.h"
+#include "cdclip/image/image_file.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -218,7 +218,7 @@ std::unique_ptr<Disc> open_cue_disc(const std::string& path) {
     if (!fs::exists(data, ec))
       fail("the cue sheet " + path + " names the data file " + data.string() +
            ", which cannot be found");
-    audio.push_back(open_data_file_audio(open_image_bytes(data.string(), "the data file"), file.type));
+    audio.push_back(open_data_file_audio(open_image_file(data.string(), "the data file"), file.type));
     sizes.push_back({data.string(), audio.back()->bytes(), audio.back()->is_raw()});
   }
   auto layout = lay_out_cue_sheet(sheet, sizes);

@@ -1,4 +1,4 @@
-// Image files opened with O_NONBLOCK, checked with fstat, then read as ordinary files.
+// Image files opened with O_NONBLOCK, checked with fstat, then read with pread.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,22 +11,48 @@
 #include "cdclip/image/image_file.h"
 
 namespace tunecut::cdclip {
+namespace {
 
-ImageFile::~ImageFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
+class ImageFile final : public ImageBytes {
+ public:
+  ImageFile(int fd, std::uint64_t size, std::string name)
+      : fd_(fd), size_(size), name_(std::move(name)) {}
+  ~ImageFile() override { ::close(fd_); }
+  ImageFile(const ImageFile&) = delete;
+  ImageFile& operator=(const ImageFile&) = delete;
 
-ImageFile& ImageFile::operator=(ImageFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    size_ = other.size_;
-    other.fd_ = -1;
+  std::uint64_t size() const override { return size_; }
+  const std::string& name() const override { return name_; }
+
+  // The one read of an image file: at `offset` (no file position to share), again after an
+  // interruption, on after a short read, and fewer bytes only at the end of the file.
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> out) override {
+    std::size_t done = 0;
+    while (done < out.size()) {
+      const ssize_t n = sys::retry_on_eintr([&] {
+        return ::pread(fd_, out.data() + done, out.size() - done,
+                       static_cast<off_t>(offset + done));
+      });
+      if (n < 0) {
+        const int error = errno;
+        fail("cannot read " + name_ + ": " + std::strerror(error));
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
   }
-  return *this;
-}
 
-ImageFile open_image_file(const std::string& path, const std::string& what) {
+ private:
+  int fd_;
+  std::uint64_t size_;
+  std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageBytes> open_image_file(const std::string& path, const std::string& what,
+                                            const std::optional<std::string>& shown_as) {
   // O_NONBLOCK: opening a FIFO without a writer, or a device, does not wait.
   const int fd = sys::retry_on_eintr(
       [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
@@ -40,30 +66,12 @@ ImageFile open_image_file(const std::string& path, const std::string& what) {
     ::close(fd);
     fail("cannot open " + what + " " + path + ": " + std::strerror(error));
   }
-  ImageFile file(fd, static_cast<std::uint64_t>(st.st_size));
+  auto file = std::make_unique<ImageFile>(fd, static_cast<std::uint64_t>(st.st_size),
+                                          shown_as.value_or(path));
   if (!S_ISREG(st.st_mode)) fail(what + " " + path + " is not a regular file");
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return file;
-}
-
-std::vector<std::uint8_t> ImageFile::read_at(std::uint64_t offset, std::size_t count,
-                                             const std::string& path) const {
-  std::vector<std::uint8_t> bytes(count);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = sys::retry_on_eintr([&] {
-      return ::pread(fd_, bytes.data() + done, count - done, static_cast<off_t>(offset + done));
-    });
-    if (n < 0) {
-      const int error = errno;
-      fail("cannot read " + path + ": " + std::strerror(error));
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
-  return bytes;
 }
 
 }  // namespace tunecut::cdclip

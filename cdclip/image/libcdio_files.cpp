@@ -1,7 +1,6 @@
 // The files behind a disc image, each opened as an image file before libcdio opens it.
 #include "cdclip/image/libcdio_files.h"
 
-#include <algorithm>
 #include <filesystem>
 
 #include "cdclip/disc/failure.h"
@@ -28,29 +27,17 @@ void check_if_there(const fs::path& path, const std::string& what) {
   if (fs::exists(fs::symlink_status(path, ec))) open_image_file(path.string(), what);
 }
 
-// Reads the end of `file` and fails with "the disc image PATH ..." when its footer is
-// one that nrg_footer_fault refuses.
-void check_nrg_footer(const ImageFile& file, const std::string& path) {
-  const std::uint64_t size = file.size();
-  const std::size_t count =
-      static_cast<std::size_t>(std::min<std::uint64_t>(size, nrg_footer_max_bytes));
-  const auto tail = file.read_at(size - count, count, path);
-  if (const auto fault = nrg_footer_fault(tail, size))
-    fail("the disc image " + path + " " + *fault);
-}
-
 }  // namespace
 
 void check_image_files(const std::string& path) {
-  const ImageFile image = open_image_file(path, "the disc image");
+  const auto image = open_image_file(path, "the disc image");
   if (has_libcdio_ending(path, "bin", "BIN")) {
     std::string cue = path;
     cue.replace(cue.size() - 3, 3, path.ends_with("bin") ? "cue" : "CUE");
     check_if_there(cue, "the cue sheet");
   }
-  if (has_libcdio_ending(path, "toc", "TOC") && image.size() <= max_toc_bytes) {
-    const auto bytes = image.read_at(0, static_cast<std::size_t>(image.size()), path);
-    const std::string text(bytes.begin(), bytes.end());
+  if (has_libcdio_ending(path, "toc", "TOC") && image->size() <= max_toc_bytes) {
+    const std::string text = read_text(*image);
     // libcdio reads the text as C strings: past a NUL byte it sees other names than these
     // checks would (a name cut short at a NUL can name the folder itself).
     if (text.find('\0') != std::string::npos) fail("the TOC file " + path + " is not a text file");
@@ -64,7 +51,9 @@ void check_image_files(const std::string& path) {
 }
 
 void check_libcdio_source(const std::string& source, const std::string& shown_as) {
-  check_nrg_footer(open_image_file(source, "the disc image"), shown_as);
+  // A read of the file that fails names the image the user gave, not the file for it.
+  const auto file = open_image_file(source, "the disc image", shown_as);
+  if (const auto fault = nrg_footer_fault(*file)) fail("the disc image " + shown_as + " " + *fault);
 }
 
 }  // namespace tunecut::cdclip
