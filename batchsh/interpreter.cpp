@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "batchsh/batch_file.h"
+#include "batchsh/command_search.h"
 #include "batchsh/name_lookup.h"
 
 namespace tunecut::batchsh {
