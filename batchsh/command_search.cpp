@@ -33,13 +33,13 @@ bool has_ending(std::string_view name) { return name.find('.') != std::string_vi
 CommandTarget search(CaseBlindLookup& lookup, const std::vector<std::string>& dirs,
                      std::string_view name,
                      const std::optional<std::string>& batch_dir = std::nullopt) {
-  const bool bat_named = sys::ends_with_ignoring_case(name, ".bat");
-  const std::string bat = bat_named ? std::string(name) : std::string(name) + ".bat";
-  if (batch_dir && (bat_named || !has_ending(name))) {
-    if (CommandTarget t = find_batch(lookup, *batch_dir, bat); t.kind != CommandTarget::none)
+  const bool names_batch_file = sys::ends_with_ignoring_case(name, ".bat");
+  const std::string batch_name = names_batch_file ? std::string(name) : std::string(name) + ".bat";
+  if (batch_dir && (names_batch_file || !has_ending(name))) {
+    if (CommandTarget t = find_batch(lookup, *batch_dir, batch_name); t.kind != CommandTarget::none)
       return t;
   }
-  if (bat_named) {
+  if (names_batch_file) {
     for (const auto& dir : dirs) {
       if (CommandTarget t = find_batch(lookup, dir, name); t.kind != CommandTarget::none)
         return t;
@@ -50,7 +50,7 @@ CommandTarget search(CaseBlindLookup& lookup, const std::vector<std::string>& di
     if (auto p = lookup.first_entry(dir, name, Wanted::executable))
       return {CommandTarget::program, *p};
     if (!has_ending(name)) {
-      if (CommandTarget t = find_batch(lookup, dir, bat); t.kind != CommandTarget::none)
+      if (CommandTarget t = find_batch(lookup, dir, batch_name); t.kind != CommandTarget::none)
         return t;
     }
   }
