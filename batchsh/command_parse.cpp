@@ -52,10 +52,10 @@ int read_level(std::string_view digits) {
 
 // Reads one "if" condition from text, which starts after the word "if". Gives the rest of
 // the line (the command that the condition guards) or nullopt for a syntax error.
-std::optional<std::string_view> read_condition(std::string_view text, Condition& cond) {
+std::optional<std::string_view> read_condition(std::string_view text, Condition& condition) {
   text = trim_leading_blanks(text);
   if (sys::equal_ignoring_case(first_word(text), "not")) {
-    cond.negated = true;
+    condition.negated = true;
     text = after_first_word(text);
   }
   std::string_view word = first_word(text);
@@ -63,28 +63,28 @@ std::optional<std::string_view> read_condition(std::string_view text, Condition&
     text = after_first_word(text);
     std::string_view level = first_word(text);
     if (!is_number(level)) return std::nullopt;
-    cond.kind = ConditionKind::errorlevel;
-    cond.level = read_level(level);
+    condition.kind = ConditionKind::errorlevel;
+    condition.level = read_level(level);
     text = after_first_word(text);
   } else if (sys::equal_ignoring_case(word, "exist")) {
     text = after_first_word(text);
     std::string_view name = first_word(text);
     if (name.empty()) return std::nullopt;
-    cond.kind = ConditionKind::exist;
-    cond.name = std::string(name);
+    condition.kind = ConditionKind::exist;
+    condition.name = std::string(name);
     text = after_first_word(text);
   } else {
-    std::size_t eq = text.find("==");
-    if (eq == std::string_view::npos) return std::nullopt;
-    std::string_view left = trim_trailing_blanks(text.substr(0, eq));
-    std::string_view rest = text.substr(eq + 2);
+    std::size_t equals_at = text.find("==");
+    if (equals_at == std::string_view::npos) return std::nullopt;
+    std::string_view left = trim_trailing_blanks(text.substr(0, equals_at));
+    std::string_view rest = text.substr(equals_at + 2);
     std::string_view right = first_word(rest);
     if (left.empty() || right.empty() || left.find_first_of(" \t") != std::string_view::npos) {
       return std::nullopt;
     }
-    cond.kind = ConditionKind::equal;
-    cond.left = std::string(left);
-    cond.right = std::string(right);
+    condition.kind = ConditionKind::equal;
+    condition.left = std::string(left);
+    condition.right = std::string(right);
     text = after_first_word(rest);
   }
   if (text.empty()) return std::nullopt;
@@ -168,13 +168,13 @@ Command parse_command(std::string_view text) {
   std::string_view rest = trim_leading_blanks(split.text);
   std::vector<Condition> conditions;
   while (sys::equal_ignoring_case(first_word(rest), "if")) {
-    Condition cond;
-    auto guarded = read_condition(rest.substr(2), cond);
+    Condition condition;
+    auto guarded = read_condition(rest.substr(2), condition);
     if (!guarded) return error_command(syntax_error);
-    if (cond.kind == ConditionKind::exist && has_wildcard(cond.name)) {
+    if (condition.kind == ConditionKind::exist && has_wildcard(condition.name)) {
       return error_command("Wildcards are not supported");
     }
-    conditions.push_back(std::move(cond));
+    conditions.push_back(std::move(condition));
     rest = *guarded;
   }
   if (is_rem(rest)) {

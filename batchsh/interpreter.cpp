@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "batchsh/batch_file.h"
+#include "batchsh/command_search.h"
 #include "batchsh/name_lookup.h"
 
 namespace tunecut::batchsh {
@@ -83,10 +84,10 @@ void Interpreter::execute(const Command& command, Batch* batch) {
       echo_on_ = false;
       return;
     case CommandKind::echo_state:
-      do_echo(command, echo_on_ ? "ECHO is on" : "ECHO is off");
+      write_echo(command, echo_on_ ? "ECHO is on" : "ECHO is off");
       return;
     case CommandKind::echo_text:
-      do_echo(command, command.text);
+      write_echo(command, command.text);
       return;
     case CommandKind::go_to: {
       if (batch == nullptr) return;  // outside a batch file there is nowhere to go
@@ -100,7 +101,7 @@ void Interpreter::execute(const Command& command, Batch* batch) {
       return;
     }
     case CommandKind::del:
-      do_del(command.text);
+      delete_entries(command.text);
       return;
     case CommandKind::exit:
       if (command.exit_status) status_ = *command.exit_status;
@@ -116,7 +117,7 @@ void Interpreter::execute(const Command& command, Batch* batch) {
   }
 }
 
-void Interpreter::do_echo(const Command& command, std::string_view text) {
+void Interpreter::write_echo(const Command& command, std::string_view text) {
   std::unique_ptr<Output> file;
   if (command.output) {
     file = open_redirection(*command.output);
@@ -126,7 +127,7 @@ void Interpreter::do_echo(const Command& command, std::string_view text) {
   if (!target.write(line_of(text)) && file) report("Write failure", status_failed);
 }
 
-void Interpreter::do_del(const std::string& name) {
+void Interpreter::delete_entries(const std::string& name) {
   std::vector<std::string> paths = find_all_entries(files_, name);
   if (paths.empty()) {
     report("File not found", status_failed);

@@ -58,8 +58,8 @@ class Interpreter {
   void run_word(const Command& command, Batch* batch);
   void start_batch(const std::string& path, const std::vector<std::string>& words, Batch* batch);
   void run_batch(Batch batch);
-  void do_echo(const Command& command, std::string_view text);
-  void do_del(const std::string& name);
+  void write_echo(const Command& command, std::string_view text);
+  void delete_entries(const std::string& name);
   void report(std::string_view message, int status);
   std::unique_ptr<Output> open_redirection(const Redirection& r);
 

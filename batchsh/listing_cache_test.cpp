@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "batchsh/command_search.h"
 #include "batchsh/counting_file_system_test.h"
 #include "batchsh/listing_file.h"
-#include "batchsh/name_lookup.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::batchsh {

@@ -230,9 +230,9 @@ TEST(CdclipHostile, EveryInputEndsInAnExactCopyOrOneReasonNeverASignalOrAHang) {
     return in(cue);
   };
   write_file(dir / "toc-fifo.toc", "CD_DA\nTRACK AUDIO\nFILE \"fifo.bin\" 0\n");
-  write_file(dir / "tao.nrg", tao_image(lengths[0]));
-  write_file(dir / "tao32.nrg", tao_image(lengths[0], false));
-  write_file(dir / "dao.nrg", dao_image(lengths));
+  write_file(dir / "tao.nrg", track_at_once_image(lengths[0]));
+  write_file(dir / "tao32.nrg", track_at_once_image(lengths[0], false));
+  write_file(dir / "dao.nrg", disc_at_once_image(lengths));
   // A BIN whose cue sheet of the same name, which libcdio opens by itself, is a FIFO.
   ::mkfifo(in("lonely.cue").c_str(), 0600);
   std::filesystem::copy_file(disc.bin, dir / "lonely.bin");
@@ -330,7 +330,8 @@ TEST(CdclipHostile, EveryInputEndsInAnExactCopyOrOneReasonNeverASignalOrAHang) {
 // succeeds holds bytes that the file holds.
 TEST(CdclipHostile, MutatedNrgFilesNeverCrashHangOrInventAudio) {
   TempDir dir;
-  std::vector<std::string> seeds = {tao_image(12), tao_image(12, false), dao_image({8, 9})};
+  std::vector<std::string> seeds = {track_at_once_image(12), track_at_once_image(12, false),
+                                    disc_at_once_image({8, 9})};
   for (const auto& [what, bytes] : crashing_nrg_files()) seeds.push_back(bytes);
   std::uint64_t state = 0x9e3779b97f4a7c15ULL;
   const auto next = [&] {

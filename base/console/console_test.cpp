@@ -96,17 +96,33 @@ TEST_F(ConsoleTest, StreamRouteTakesTheUserScreenWidthAndClearsOnlyThatScreen) {
 }
 
 TEST_F(ConsoleTest, StreamRouteGoesOnAfterTheReaderIsGone) {
+  auto user = std::make_unique<FakeTerminal>(40, 25);
+  FakeTerminal* screen = user.get();
+  screen->row(3) = std::string(40, '#');
+  start_on_pipe(std::move(user));
+  ::close(pipe_[0]);
+  pipe_[0] = -1;
   struct sigaction old {};
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigaction(SIGPIPE, &dfl, &old);  // the default action would end the test binary
-  start_on_pipe();
-  ::close(pipe_[0]);
-  pipe_[0] = -1;
   print_line("nobody reads this");
-  print_line("nor this");
+  print_text(std::string(35, 'a'));  // lost, and counted: the column count is now 36
   sigaction(SIGPIPE, &old, nullptr);
-  SUCCEED() << "the failed writes were ignored";
+  // The console still serves the user's screen...
+  clear_screen();
+  EXPECT_EQ(screen->row(3), std::string(40, ' '));
+  EXPECT_EQ(screen->flushes(), 1);
+  // ...and a reader that comes to the same descriptor gets the next items, placed as if
+  // none had been lost.
+  int fresh[2];
+  ASSERT_EQ(::pipe2(fresh, O_NONBLOCK), 0);
+  ASSERT_GE(::dup2(fresh[1], pipe_[1]), 0);
+  ::close(fresh[1]);
+  pipe_[0] = fresh[0];
+  print_text("123456");  // 6 > 40-35
+  print_line("b");
+  EXPECT_EQ(piped(), "\r\n123456b\r\n");
 }
 
 TEST_F(ConsoleTest, ScreenStartOnTheLastRowBeginsOnAFreshRow) {

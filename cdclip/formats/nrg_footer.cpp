@@ -39,23 +39,38 @@ std::string tag_name(std::uint32_t id) {
   return name;
 }
 
+// The chunks' four-letter tags, and the signatures that end the file.
+constexpr std::uint32_t end_tag = tag("END!");
+constexpr std::uint32_t old_cue_table_tag = tag("CUES");
+constexpr std::uint32_t cue_table_tag = tag("CUEX");
+constexpr std::uint32_t track_at_once_table_tag = tag("ETNF");       // 32-bit offsets
+constexpr std::uint32_t wide_track_at_once_table_tag = tag("ETN2");  // 64-bit offsets
+constexpr std::uint32_t disc_at_once_table_tag = tag("DAOI");
+constexpr std::uint32_t wide_disc_at_once_table_tag = tag("DAOX");
+constexpr std::uint32_t session_info_tag = tag("SINF");
+constexpr std::uint32_t media_type_tag = tag("MTYP");
+constexpr std::uint32_t cd_text_tag = tag("CDTX");
+constexpr std::uint32_t signature_tag = tag("NERO");       // a 32-bit footer offset follows
+constexpr std::uint32_t wide_signature_tag = tag("NER5");  // a 64-bit footer offset follows
+
 constexpr std::int64_t pregap_sectors = 150;
-constexpr std::uint32_t raw_sector = 2352;    // audio, and raw data
-constexpr std::uint32_t mode2_sector = 2336;  // mode 2 without sync and header
-constexpr std::uint32_t data_sector = 2048;   // mode 1, mode 2 form 1
+constexpr std::uint32_t raw_sector_bytes = 2352;    // audio, and raw data
+constexpr std::uint32_t mode2_sector_bytes = 2336;  // mode 2 without sync and header
+constexpr std::uint32_t data_sector_bytes = 2048;   // mode 1, mode 2 form 1
 // The end of the last track, as a sector number after the two-second pregap: the last
 // address that minutes, seconds and frames of a CD can give (99:59:74).
 constexpr std::int64_t max_end_sector = 99 * 60 * 75 + 59 * 75 + 74 - pregap_sectors;
 constexpr std::size_t max_tracks = 99;
-constexpr std::size_t cd_text_pack = 18;
-constexpr std::size_t dao_header = 22;  // chunk size, catalogue number, modes, first, last
+constexpr std::size_t cd_text_pack_bytes = 18;
+// The start of a disc-at-once table: chunk size, catalogue number, modes, first, last track.
+constexpr std::size_t disc_at_once_header_bytes = 22;
 
 // One track as libcdio's reader maps it: its first sector and length, where its first
 // sector stands in the file, and the size of a sector there.
 struct Track {
-  std::int64_t start = 0;
+  std::int64_t first_sector = 0;
   std::int64_t sectors = 0;
-  std::uint64_t offset = 0;
+  std::uint64_t file_offset = 0;
   std::uint32_t sector_bytes = 0;
   bool audio = false;
 };
@@ -75,139 +90,148 @@ class FooterWalk {
         return "has an NRG chunk " + tag_name(id) + " of " + std::to_string(length) +
                " bytes, longer than the rest of its footer";
       const Bytes data = footer_.subspan(pos + 8, length);
-      if (id == tag("END!")) break;
-      if (auto fault = chunk(id, data)) return fault;
+      if (id == end_tag) break;
+      if (auto fault = check_chunk(id, data)) return fault;
       pos += 8 + length;
     }
     return tracks_fault();
   }
 
  private:
-  std::optional<std::string> chunk(std::uint32_t id, Bytes data) {
+  std::optional<std::string> check_chunk(std::uint32_t id, Bytes data) {
     const std::string name = tag_name(id);
-    if (id == tag("CUES") || id == tag("CUEX") || id == tag("ETNF") || id == tag("ETN2")) {
-      if (mapped_) return "has a second NRG track table (" + name + ")";
-      mapped_ = true;
+    if (id == old_cue_table_tag || id == cue_table_tag || id == track_at_once_table_tag ||
+        id == wide_track_at_once_table_tag) {
+      if (has_track_table_) return "has a second NRG track table (" + name + ")";
+      has_track_table_ = true;
     }
-    if (id == tag("CUES")) return cues(data);
-    if (id == tag("CUEX")) return cuex(data);
-    if (id == tag("ETNF")) return etn(data, 20, false);
-    if (id == tag("ETN2")) return etn(data, 32, true);
-    if (id == tag("DAOI")) return dao(data, 30, false);
-    if (id == tag("DAOX")) return dao(data, 42, true);
-    if (id == tag("SINF") || id == tag("MTYP")) {
+    if (id == old_cue_table_tag) return old_cue_table(data);
+    if (id == cue_table_tag) return cue_table(data);
+    if (id == track_at_once_table_tag) return track_at_once_table(data, 20, false);
+    if (id == wide_track_at_once_table_tag) return track_at_once_table(data, 32, true);
+    if (id == disc_at_once_table_tag) return disc_at_once_table(data, 30, false);
+    if (id == wide_disc_at_once_table_tag) return disc_at_once_table(data, 42, true);
+    if (id == session_info_tag || id == media_type_tag) {
       if (data.size() != 4)
         return "has an NRG " + name + " chunk of " + std::to_string(data.size()) + " bytes, not 4";
       return std::nullopt;
     }
-    if (id == tag("CDTX")) return cd_text(data);
-    if (id == tag("NERO") || id == tag("NER5")) return "has an NRG signature inside its footer";
+    if (id == cd_text_tag) return cd_text(data);
+    if (id == signature_tag || id == wide_signature_tag)
+      return "has an NRG signature inside its footer";
     return std::nullopt;  // a chunk libcdio skips
   }
 
-  std::optional<std::string> add(std::int64_t start, std::int64_t sectors, std::uint64_t offset,
-                                 std::uint32_t sector_bytes, bool audio) {
+  std::optional<std::string> add_track(std::int64_t first_sector, std::int64_t sectors,
+                                       std::uint64_t file_offset, std::uint32_t sector_bytes,
+                                       bool audio) {
     if (tracks_.size() == max_tracks) return "has more than 99 tracks in its NRG footer";
-    if (start < 0 || sectors <= 0 || start + sectors > max_end_sector)
+    if (first_sector < 0 || sectors <= 0 || first_sector + sectors > max_end_sector)
       return "has an NRG track " + std::to_string(tracks_.size() + 1) +
              " at sectors that no CD holds";
-    tracks_.push_back({start, sectors, offset, sector_bytes, audio});
+    tracks_.push_back({first_sector, sectors, file_offset, sector_bytes, audio});
     return std::nullopt;
   }
 
-  // The old cue table: pairs of entries after the first, sector count halved.
-  std::optional<std::string> cues(Bytes data) {
+  // The old cue table (CUES): pairs of entries after the first, sector count halved.
+  std::optional<std::string> old_cue_table(Bytes data) {
     if (data.size() % 8 != 0 || data.empty()) return "has an NRG CUES chunk of a wrong size";
     const std::size_t entries = data.size() / 8;
     for (std::size_t i = 1; i + 1 < entries; i += 2) {
       if (data[8 * i + 2] / 16 != 0) return "has an NRG CUES entry that is not a sector number";
-      const auto start = static_cast<std::int32_t>(be32(data, 8 * i + 4));
+      const auto first_sector = static_cast<std::int32_t>(be32(data, 8 * i + 4));
       const std::uint32_t count = be32(data, 8 * (i + 1) + 4);
       if (count > static_cast<std::uint32_t>(max_end_sector))
         return "has an NRG track " + std::to_string(tracks_.size() + 1) +
                " at sectors that no CD holds";
-      if (auto fault = add(start, std::int64_t{count} * 2,
-                           static_cast<std::uint64_t>(start + pregap_sectors) * mode2_sector,
-                           mode2_sector, false))
+      if (auto fault = add_track(
+              first_sector, std::int64_t{count} * 2,
+              static_cast<std::uint64_t>(first_sector + pregap_sectors) * mode2_sector_bytes,
+              mode2_sector_bytes, false))
         return fault;
     }
     return std::nullopt;
   }
 
-  // The cue table: a track runs from its index 1 to the next entry.
-  std::optional<std::string> cuex(Bytes data) {
+  // The cue table (CUEX): a track runs from its index 1 to the next entry.
+  std::optional<std::string> cue_table(Bytes data) {
     if (data.size() % 8 != 0 || data.size() < 16 || (data.size() / 8) % 2 != 0)
       return "has an NRG CUEX chunk of a wrong size";
     const std::size_t entries = data.size() / 8;
     for (std::size_t i = 2; i < entries; i += 2) {
-      const auto start = static_cast<std::int32_t>(be32(data, 8 * i + 4));
+      const auto first_sector = static_cast<std::int32_t>(be32(data, 8 * i + 4));
       const auto next = static_cast<std::int32_t>(be32(data, 8 * (i + 1) + 4));
       if (auto fault =
-              add(start, std::int64_t{next} - start,
-                  static_cast<std::uint64_t>(std::int64_t{start} + pregap_sectors) * mode2_sector,
-                  mode2_sector, false))
+              add_track(first_sector, std::int64_t{next} - first_sector,
+                        static_cast<std::uint64_t>(std::int64_t{first_sector} + pregap_sectors) *
+                            mode2_sector_bytes,
+                        mode2_sector_bytes, false))
         return fault;
     }
     return std::nullopt;
   }
 
-  // The track table of a track-at-once image, with 32-bit or 64-bit offsets.
-  std::optional<std::string> etn(Bytes data, std::size_t entry, bool wide) {
-    if (data.size() % entry != 0)
+  // The track table of a track-at-once image: ETNF with 32-bit offsets, ETN2 (wide) with
+  // 64-bit ones.
+  std::optional<std::string> track_at_once_table(Bytes data, std::size_t entry_bytes, bool wide) {
+    if (data.size() % entry_bytes != 0)
       return "has an NRG " + std::string(wide ? "ETN2" : "ETNF") + " chunk of a wrong size";
-    for (std::size_t i = 0; i < data.size() / entry; ++i) {
-      const std::size_t at = i * entry;
-      const std::uint64_t offset = wide ? be64(data, at) : be32(data, at);
+    for (std::size_t i = 0; i < data.size() / entry_bytes; ++i) {
+      const std::size_t at = i * entry_bytes;
+      const std::uint64_t file_offset = wide ? be64(data, at) : be32(data, at);
       const std::uint64_t length = wide ? be64(data, at + 8) : be32(data, at + 4);
       const std::uint32_t mode = be32(data, at + (wide ? 16 : 8));
-      const std::uint32_t first = be32(data, at + (wide ? 20 : 12));
-      std::uint32_t bytes = 0;
+      const std::uint32_t first_sector = be32(data, at + (wide ? 20 : 12));
+      std::uint32_t sector_bytes = 0;
       bool audio = false;
       switch (mode) {
         case 0:
         case 2:
-          bytes = data_sector;
+          sector_bytes = data_sector_bytes;
           break;
         case 3:
-          bytes = mode2_sector;
+          sector_bytes = mode2_sector_bytes;
           break;
         case 6:
         case 0x20:
-          if (!wide) bytes = mode2_sector;
+          if (!wide) sector_bytes = mode2_sector_bytes;
           break;
         case 7:
-          bytes = raw_sector;
+          sector_bytes = raw_sector_bytes;
           audio = true;
           break;
         default:
           break;
       }
       const std::string track = "NRG track " + std::to_string(tracks_.size() + 1);
-      if (bytes == 0)
+      if (sector_bytes == 0)
         return "has an " + track + " of an unknown mode (" + std::to_string(mode) + ")";
       // libcdio keeps 32 bits of each.
-      if (offset > UINT32_MAX || length > UINT32_MAX) return "has an " + track + " beyond 4 GB";
-      if (length % bytes != 0 || std::uint64_t{first} * bytes != offset)
+      if (file_offset > UINT32_MAX || length > UINT32_MAX)
+        return "has an " + track + " beyond 4 GB";
+      if (length % sector_bytes != 0 || std::uint64_t{first_sector} * sector_bytes != file_offset)
         return "has an " + track + " whose length or offset is not whole sectors";
-      if (auto fault = add(std::int64_t{first} + static_cast<std::int64_t>(i) * pregap_sectors,
-                           static_cast<std::int64_t>(length / bytes), offset, bytes, audio))
+      if (auto fault = add_track(
+              std::int64_t{first_sector} + static_cast<std::int64_t>(i) * pregap_sectors,
+              static_cast<std::int64_t>(length / sector_bytes), file_offset, sector_bytes, audio))
         return fault;
     }
     return std::nullopt;
   }
 
-  // The disc-at-once table: one entry for each track known so far; it sets the mode of
-  // those tracks, and libcdio then reads the file as one run of raw sectors.
-  std::optional<std::string> dao(Bytes data, std::size_t entry, bool wide) {
+  // The disc-at-once table (DAOI, or DAOX when wide): one entry for each track known so far;
+  // it sets the mode of those tracks, and libcdio then reads the file as one run of raw
+  // sectors.
+  std::optional<std::string> disc_at_once_table(Bytes data, std::size_t entry_bytes, bool wide) {
     const std::string name = wide ? "DAOX" : "DAOI";
-    if (dao_) return "has a second NRG disc-at-once table (" + name + ")";
-    dao_ = true;
+    if (disc_at_once_) return "has a second NRG disc-at-once table (" + name + ")";
+    disc_at_once_ = true;
     const std::size_t entries = std::max<std::size_t>(tracks_.size(), 1);
-    if (data.size() < dao_header + entries * entry)
+    if (data.size() < disc_at_once_header_bytes + entries * entry_bytes)
       return "has an NRG " + name + " chunk too short for its " + std::to_string(entries) +
              " tracks";
     int disc_mode = data[18];
-    const std::uint8_t track_mode = data[dao_header + 12 + 2];
+    const std::uint8_t track_mode = data[disc_at_once_header_bytes + 12 + 2];
     bool audio = false;
     switch (track_mode) {
       case 0:
@@ -230,7 +254,7 @@ class FooterWalk {
   // CD-TEXT that libcdio's own parser refuses makes its NRG reader free the same memory
   // twice; the parser runs here first, on a copy.
   static std::optional<std::string> cd_text(Bytes data) {
-    if (data.size() < cd_text_pack || data.size() % cd_text_pack != 0)
+    if (data.size() < cd_text_pack_bytes || data.size() % cd_text_pack_bytes != 0)
       return "has an NRG CD-TEXT chunk of " + std::to_string(data.size()) +
              " bytes, not whole packs";
     std::vector<std::uint8_t> copy(data.begin(), data.end());
@@ -248,21 +272,22 @@ class FooterWalk {
   std::optional<std::string> tracks_fault() const {
     if (tracks_.empty()) return "has an NRG footer without tracks";
     std::int64_t end = 0;
-    for (const Track& t : tracks_) end = std::max(end, t.start + t.sectors);
+    for (const Track& t : tracks_) end = std::max(end, t.first_sector + t.sectors);
     for (std::size_t k = 0; k < tracks_.size(); ++k) {
       const Track& t = tracks_[k];
       const std::string track = "NRG track " + std::to_string(k + 1);
-      const std::int64_t next = k + 1 < tracks_.size() ? tracks_[k + 1].start : end;
-      if (next <= t.start) return "has an " + track + " that does not start before the next";
-      if (!dao_ &&
-          t.offset + static_cast<std::uint64_t>(t.sectors) * t.sector_bytes > footer_start_)
+      const std::int64_t next = k + 1 < tracks_.size() ? tracks_[k + 1].first_sector : end;
+      if (next <= t.first_sector) return "has an " + track + " that does not start before the next";
+      if (!disc_at_once_ &&
+          t.file_offset + static_cast<std::uint64_t>(t.sectors) * t.sector_bytes > footer_start_)
         return "ends inside " + track + " (its NRG footer maps it past the data)";
       if (!t.audio) continue;
-      if (dao_) {
-        if (static_cast<std::uint64_t>(next + pregap_sectors) * raw_sector > footer_start_)
+      if (disc_at_once_) {
+        if (static_cast<std::uint64_t>(next + pregap_sectors) * raw_sector_bytes > footer_start_)
           return "ends inside " + track + " (its NRG footer maps it past the data)";
-      } else if (next > t.start + t.sectors) {
-        return "has an " + track + " whose last " + std::to_string(next - t.start - t.sectors) +
+      } else if (next > t.first_sector + t.sectors) {
+        return "has an " + track + " whose last " +
+               std::to_string(next - t.first_sector - t.sectors) +
                " sectors its NRG footer maps to no data";
       }
     }
@@ -272,8 +297,8 @@ class FooterWalk {
   Bytes footer_;
   std::uint64_t footer_start_;
   std::vector<Track> tracks_;
-  bool mapped_ = false;
-  bool dao_ = false;
+  bool has_track_table_ = false;
+  bool disc_at_once_ = false;
 };
 
 }  // namespace
@@ -287,9 +312,9 @@ std::optional<std::string> nrg_footer_fault(std::span<const std::uint8_t> tail,
     return "cannot be read to its end";
   const std::size_t n = tail.size();
   std::uint64_t footer_start = 0;
-  if (be32(tail, n - 8) == tag("NERO"))
+  if (be32(tail, n - 8) == signature_tag)
     footer_start = be32(tail, n - 4);
-  else if (be32(tail, n - 12) == tag("NER5"))
+  else if (be32(tail, n - 12) == wide_signature_tag)
     footer_start = be64(tail, n - 8);
   else
     return std::nullopt;

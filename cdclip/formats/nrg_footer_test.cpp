@@ -25,11 +25,11 @@ TEST(NrgFooter, ImagesThatLibcdioReadsRightPass) {
   } cases[] = {
       {"no NRG signature", std::string(5000, 'x')},
       {"a cue sheet's text", "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"},
-      {"track at once, 64-bit", tao_image(80)},
-      {"track at once, 32-bit", tao_image(80, false)},
-      {"disc at once, three tracks", dao_image({80, 95, 77})},
+      {"track at once, 64-bit", track_at_once_image(80)},
+      {"track at once, 32-bit", track_at_once_image(80, false)},
+      {"disc at once, three tracks", disc_at_once_image({80, 95, 77})},
       {"unknown chunks are skipped",
-       image(audio(1, 10), chunk("ETNF", etnf_entry(0, sector_bytes(10), 7, 0)) +
+       image(audio(1, 10), chunk("ETNF", track_at_once_entry(0, sector_bytes(10), audio_mode, 0)) +
                                chunk("ABCD", "xyz") + chunk("SINF", be32(1)))},
   };
   for (const auto& c : cases) EXPECT_EQ(fault_of(c.file), std::nullopt) << c.what;
@@ -37,12 +37,14 @@ TEST(NrgFooter, ImagesThatLibcdioReadsRightPass) {
 
 TEST(NrgFooter, FootersThatWouldMisleadLibcdioAreRefused) {
   const std::string data = audio(1, 10);
-  const std::string one_track = chunk("ETNF", etnf_entry(0, sector_bytes(10), 7, 0));
+  const std::string one_track =
+      chunk("ETNF", track_at_once_entry(0, sector_bytes(10), audio_mode, 0));
   std::string many;
-  for (std::uint32_t t = 0; t < 100; ++t) many += etnf_entry(t * 2352, 2352, 7, t);
+  for (std::uint32_t t = 0; t < 100; ++t)
+    many += track_at_once_entry(t * 2352, 2352, audio_mode, t);
   const std::string two_tracks_gap =
-      chunk("ETNF", etnf_entry(0, sector_bytes(5), 7, 0) +
-                        etnf_entry(sector_bytes(5), sector_bytes(5), 7, 5));
+      chunk("ETNF", track_at_once_entry(0, sector_bytes(5), audio_mode, 0) +
+                        track_at_once_entry(sector_bytes(5), sector_bytes(5), audio_mode, 5));
   const struct {
     const char* what;
     std::string file, fault;
@@ -69,24 +71,26 @@ TEST(NrgFooter, FootersThatWouldMisleadLibcdioAreRefused) {
        "has a second NRG track table (ETNF)"},
       {"more than 99 tracks", image(data, chunk("ETNF", many)),
        "has more than 99 tracks in its NRG footer"},
-      {"unknown mode", image(data, chunk("ETNF", etnf_entry(0, sector_bytes(10), 9, 0))),
+      {"unknown mode", image(data, chunk("ETNF", track_at_once_entry(0, sector_bytes(10), 9, 0))),
        "has an NRG track 1 of an unknown mode (9)"},
-      {"track past the data", image(data, chunk("ETNF", etnf_entry(0, sector_bytes(11), 7, 0))),
+      {"track past the data",
+       image(data, chunk("ETNF", track_at_once_entry(0, sector_bytes(11), audio_mode, 0))),
        "ends inside NRG track 1 (its NRG footer maps it past the data)"},
-      {"offset not whole sectors", image(data, chunk("ETNF", etnf_entry(4, sector_bytes(5), 7, 0))),
+      {"offset not whole sectors",
+       image(data, chunk("ETNF", track_at_once_entry(4, sector_bytes(5), audio_mode, 0))),
        "has an NRG track 1 whose length or offset is not whole sectors"},
       {"a gap read as silence", image(data, two_tracks_gap),
        "has an NRG track 1 whose last 150 sectors its NRG footer maps to no data"},
       {"disc at once past the data",
-       image(audio(1, 10), chunk("CUEX", cuex_entry(0, 0, -150) + cuex_entry(1, 0, -150) +
-                                             cuex_entry(1, 1, 0) + cuex_entry(0xaa, 1, 10)) +
-                               daox(1)),
+       image(audio(1, 10), chunk("CUEX", cue_entry(0, 0, -150) + cue_entry(1, 0, -150) +
+                                             cue_entry(1, 1, 0) + cue_entry(0xaa, 1, 10)) +
+                               disc_at_once_table(1)),
        "ends inside NRG track 1 (its NRG footer maps it past the data)"},
       {"disc-at-once table too short",
        image(data, one_track + chunk("DAOX", std::string(30, '\0'))),
        "has an NRG DAOX chunk too short for its 1 tracks"},
       {"a sector no CD holds",
-       image(data, chunk("ETNF", etnf_entry(0, sector_bytes(10), 7, 0x7fffffff))),
+       image(data, chunk("ETNF", track_at_once_entry(0, sector_bytes(10), audio_mode, 0x7fffffff))),
        "has an NRG track 1 whose length or offset is not whole sectors"},
       {"a signature in the footer", image(data, chunk("NER5", "")),
        "has an NRG signature inside its footer"},

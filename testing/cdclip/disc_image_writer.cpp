@@ -15,30 +15,31 @@
 namespace tunecut::cdclip {
 namespace {
 
-std::uint64_t mix(std::uint64_t x) {  // a counter-based random number (splitmix64)
+std::uint64_t random_from_counter(std::uint64_t x) {  // splitmix64
   x += 0x9E3779B97F4A7C15ull;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
   return x ^ (x >> 31);
 }
 
-std::int8_t clamp8(int v) { return static_cast<std::int8_t>(std::clamp(v, -128, 127)); }
+std::int8_t clamp_to_int8(int v) { return static_cast<std::int8_t>(std::clamp(v, -128, 127)); }
 
 // One stereo frame of track `track`: left low, left high, right low, right high.
 std::array<std::uint8_t, frame_bytes> track_frame(int track, std::uint64_t frame) {
-  const std::uint64_t h = mix((static_cast<std::uint64_t>(track) << 48) ^ frame);
+  const std::uint64_t random =
+      random_from_counter((static_cast<std::uint64_t>(track) << 48) ^ frame);
   // A sawtooth of the track's own pitch under noise, in the high byte.
   const int period = 37 + 11 * track;
   const int saw = static_cast<int>(frame % period) * 200 / period - 100;
-  const int noise_left = static_cast<std::int8_t>(h & 0xff) / 3;
-  const int noise_right = static_cast<std::int8_t>((h >> 8) & 0xff) / 3;
-  const std::int8_t left_high = clamp8(saw + noise_left);
-  const std::int8_t right_high = clamp8(-saw / 2 + noise_right);
-  return {static_cast<std::uint8_t>((h >> 16) & 0x0f), static_cast<std::uint8_t>(left_high),
-          static_cast<std::uint8_t>((h >> 20) & 0x0f), static_cast<std::uint8_t>(right_high)};
+  const int noise_left = static_cast<std::int8_t>(random & 0xff) / 3;
+  const int noise_right = static_cast<std::int8_t>((random >> 8) & 0xff) / 3;
+  const std::int8_t left_high = clamp_to_int8(saw + noise_left);
+  const std::int8_t right_high = clamp_to_int8(-saw / 2 + noise_right);
+  return {static_cast<std::uint8_t>((random >> 16) & 0x0f), static_cast<std::uint8_t>(left_high),
+          static_cast<std::uint8_t>((random >> 20) & 0x0f), static_cast<std::uint8_t>(right_high)};
 }
 
-std::string msf(std::int64_t sectors) {
+std::string minutes_seconds_frames(std::int64_t sectors) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d",
                 static_cast<int>(sectors / (std::int64_t{60} * sectors_per_second)),
@@ -73,9 +74,10 @@ std::vector<std::uint8_t> track_audio(int track, std::int32_t length_sectors) {
 
 void fill_data_sector(int track, std::int32_t sector, std::span<std::uint8_t, bytes_per_sector> out) {
   for (std::size_t i = 0; i < out.size(); i += 8) {
-    const std::uint64_t h = mix((static_cast<std::uint64_t>(track) << 56) ^
-                                (static_cast<std::uint64_t>(sector) << 16) ^ i);
-    for (std::size_t b = 0; b < 8 && i + b < out.size(); ++b) out[i + b] = (h >> (8 * b)) & 0xff;
+    const std::uint64_t random = random_from_counter(
+        (static_cast<std::uint64_t>(track) << 56) ^ (static_cast<std::uint64_t>(sector) << 16) ^ i);
+    for (std::size_t b = 0; b < 8 && i + b < out.size(); ++b)
+      out[i + b] = (random >> (8 * b)) & 0xff;
   }
 }
 
@@ -91,17 +93,18 @@ namespace {
 // The disc as one stream of sectors, track after track.
 struct DiscStream {
   const DiscImageLayout& layout;
-  std::vector<int> numbers;
-  std::vector<std::int64_t> starts;  // where each track starts on the disc
+  std::vector<int> track_numbers;
+  std::vector<std::int64_t> track_starts;  // where each track starts on the disc
 
   explicit DiscStream(const DiscImageLayout& l) : layout(l) {
     std::int64_t at = 0;
     for (std::size_t i = 0; i < l.track_sectors.size(); ++i) {
-      numbers.push_back(l.track_numbers.empty() ? static_cast<int>(i) + 1 : l.track_numbers.at(i));
-      starts.push_back(at);
+      track_numbers.push_back(l.track_numbers.empty() ? static_cast<int>(i) + 1
+                                                      : l.track_numbers.at(i));
+      track_starts.push_back(at);
       at += l.track_sectors[i];
     }
-    starts.push_back(at);
+    track_starts.push_back(at);
   }
 
   // The bytes of `count` sectors from disc sector `first`, samples little-endian.
@@ -109,17 +112,17 @@ struct DiscStream {
     std::vector<std::uint8_t> out(sector_bytes(count));
     for (std::int64_t s = first; s < first + count;) {
       std::size_t k = 0;
-      while (starts[k + 1] <= s) ++k;
-      const std::int64_t n = std::min(first + count, starts[k + 1]) - s;
-      const auto into = static_cast<std::int32_t>(s - starts[k]);
+      while (track_starts[k + 1] <= s) ++k;
+      const std::int64_t n = std::min(first + count, track_starts[k + 1]) - s;
+      const auto sector_in_track = static_cast<std::int32_t>(s - track_starts[k]);
       std::span<std::uint8_t> part(out.data() + sector_bytes(s - first), sector_bytes(n));
-      if (is_data_track(layout, numbers[k])) {
+      if (is_data_track(layout, track_numbers[k])) {
         for (std::int64_t i = 0; i < n; ++i)
-          fill_data_sector(numbers[k], into + static_cast<std::int32_t>(i),
-                           std::span<std::uint8_t, bytes_per_sector>(
-                               part.data() + sector_bytes(i), bytes_per_sector));
+          fill_data_sector(track_numbers[k], sector_in_track + static_cast<std::int32_t>(i),
+                           std::span<std::uint8_t, bytes_per_sector>(part.data() + sector_bytes(i),
+                                                                     bytes_per_sector));
       } else {
-        fill_track_audio(numbers[k], sector_bytes(into), part);
+        fill_track_audio(track_numbers[k], sector_bytes(sector_in_track), part);
       }
       s += n;
     }
@@ -127,7 +130,7 @@ struct DiscStream {
   }
 };
 
-void put_le(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+void put_little_endian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
@@ -137,24 +140,24 @@ void put_text(std::vector<std::uint8_t>& out, const char* text) {
 
 // A WAVE header for `data_bytes` of CD audio, with an odd-sized chunk before the data.
 std::vector<std::uint8_t> wave_header(std::uint64_t data_bytes) {
-  std::vector<std::uint8_t> h;
-  put_text(h, "RIFF");
-  put_le(h, static_cast<std::uint32_t>(4 + 24 + 12 + 8 + data_bytes), 4);
-  put_text(h, "WAVEfmt ");
-  put_le(h, 16, 4);
-  put_le(h, 1, 2);
-  put_le(h, channels, 2);
-  put_le(h, sample_rate_hz, 4);
-  put_le(h, sample_rate_hz * frame_bytes, 4);
-  put_le(h, frame_bytes, 2);
-  put_le(h, bits_per_sample, 2);
-  put_text(h, "LIST");
-  put_le(h, 3, 4);
-  put_text(h, "abc");
-  h.push_back(0);  // the pad byte of an odd chunk
-  put_text(h, "data");
-  put_le(h, static_cast<std::uint32_t>(data_bytes), 4);
-  return h;
+  std::vector<std::uint8_t> header;
+  put_text(header, "RIFF");
+  put_little_endian(header, static_cast<std::uint32_t>(4 + 24 + 12 + 8 + data_bytes), 4);
+  put_text(header, "WAVEfmt ");
+  put_little_endian(header, 16, 4);
+  put_little_endian(header, 1, 2);
+  put_little_endian(header, channels, 2);
+  put_little_endian(header, sample_rate_hz, 4);
+  put_little_endian(header, sample_rate_hz * frame_bytes, 4);
+  put_little_endian(header, frame_bytes, 2);
+  put_little_endian(header, bits_per_sample, 2);
+  put_text(header, "LIST");
+  put_little_endian(header, 3, 4);
+  put_text(header, "abc");
+  header.push_back(0);  // the pad byte of an odd chunk
+  put_text(header, "data");
+  put_little_endian(header, static_cast<std::uint32_t>(data_bytes), 4);
+  return header;
 }
 
 struct DeleteEncoder {
@@ -252,19 +255,22 @@ DiscImageFiles write_disc_image(const std::filesystem::path& folder, const DiscI
   std::vector<std::string> file_names;
   if (layout.split == FileSplit::one_file) {
     file_starts.push_back(0);
-    file_names.push_back(layout.bin_name.empty()
-                             ? std::filesystem::path(layout.cue_name).replace_extension(extension(layout.format)).string()
-                             : layout.bin_name);
+    file_names.push_back(layout.data_file_name.empty()
+                             ? std::filesystem::path(layout.cue_name)
+                                   .replace_extension(extension(layout.format))
+                                   .string()
+                             : layout.data_file_name);
   } else {
     for (std::size_t k = 0; k < tracks; ++k) {
       const bool from_pregap = layout.split == FileSplit::at_index00 && k > 0;
-      file_starts.push_back(disc.starts[k] - (from_pregap ? layout.pregap_sectors : 0));
+      file_starts.push_back(disc.track_starts[k] - (from_pregap ? layout.pregap_sectors : 0));
       char name[32];
-      std::snprintf(name, sizeof name, "track%02d%s", disc.numbers[k], extension(layout.format));
+      std::snprintf(name, sizeof name, "track%02d%s", disc.track_numbers[k],
+                    extension(layout.format));
       file_names.emplace_back(name);
     }
   }
-  file_starts.push_back(disc.starts.back());
+  file_starts.push_back(disc.track_starts.back());
 
   DiscImageFiles files;
   files.cue = folder / layout.cue_name;
@@ -286,16 +292,18 @@ DiscImageFiles write_disc_image(const std::filesystem::path& folder, const DiscI
     }
   };
   for (std::size_t k = 0; k < tracks; ++k) {
-    const std::int64_t start = disc.starts[k];
+    const std::int64_t start = disc.track_starts[k];
     const bool has_pregap = k > 0 && layout.pregap_sectors > 0;
     files_up_to(has_pregap ? start - layout.pregap_sectors : start);
     char line[64];
-    std::snprintf(line, sizeof line, "  TRACK %02d %s\n", disc.numbers[k],
-                  is_data_track(layout, disc.numbers[k]) ? "MODE1/2352" : "AUDIO");
+    std::snprintf(line, sizeof line, "  TRACK %02d %s\n", disc.track_numbers[k],
+                  is_data_track(layout, disc.track_numbers[k]) ? "MODE1/2352" : "AUDIO");
     cue += line;
-    if (has_pregap) cue += "    INDEX 00 " + msf(start - layout.pregap_sectors - file_start) + "\n";
+    if (has_pregap)
+      cue += "    INDEX 00 " + minutes_seconds_frames(start - layout.pregap_sectors - file_start) +
+             "\n";
     files_up_to(start);
-    cue += "    INDEX 01 " + msf(start - file_start) + "\n";
+    cue += "    INDEX 01 " + minutes_seconds_frames(start - file_start) + "\n";
     files.track_offset_bytes.push_back(sector_bytes(start - file_start));
   }
 
@@ -311,8 +319,9 @@ std::filesystem::path write_toc_file(const DiscImageFiles& files, const DiscImag
   std::string toc = "CD_DA\n";
   for (std::size_t i = 0; i < layout.track_sectors.size(); ++i)
     toc += "TRACK AUDIO\nFILE \"" + files.bin.filename().string() + "\" " +
-           msf(static_cast<std::int64_t>(files.track_offset_bytes[i] / bytes_per_sector)) + " " +
-           msf(layout.track_sectors[i]) + "\n";
+           minutes_seconds_frames(
+               static_cast<std::int64_t>(files.track_offset_bytes[i] / bytes_per_sector)) +
+           " " + minutes_seconds_frames(layout.track_sectors[i]) + "\n";
   auto path = files.cue.parent_path() / name;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << toc;

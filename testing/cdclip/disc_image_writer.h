@@ -43,8 +43,8 @@ struct DiscImageLayout {
   std::vector<std::int32_t> track_sectors;  // the length of every track, the first first
   std::vector<int> data_tracks;             // tracks (by number) written as data (MODE1/2352)
   std::string cue_name = "disc.cue";
-  std::string bin_name;                     // one file: its name; empty: the cue's name
-                                            // with .bin, .wav or .flac
+  std::string data_file_name;  // one file: its name; empty: the cue's name
+                               // with .bin, .wav or .flac
   DataFileFormat format = DataFileFormat::binary;
   FileSplit split = FileSplit::one_file;
   std::vector<int> track_numbers = {};  // the sheet's TRACK numbers; empty: 1, 2, 3...

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
       seconds = std::strtod(argv[++i], &end);
       if (*end != '\0' || !(seconds > 0 && seconds <= 80 * 60)) usage_error("bad --seconds");
     } else if (arg == "--bin" && has_value) {
-      layout.bin_name = argv[++i];
+      layout.data_file_name = argv[++i];
     } else if (arg == "--data-track" && has_value) {
       layout.data_tracks.push_back(static_cast<int>(whole_number(arg, argv[++i], 1, 99)));
     } else if (arg == "--format" && has_value) {
