@@ -56,13 +56,10 @@ TrackPlace track_place(const Disc& disc, const TrackSpan& track) {
   return place;
 }
 
-RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
+CopyResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
                     const std::function<int()>& stop_signal, const SecureOptions& options) {
-  if (DriveReaders* drive = disc.drive_readers()) {
-    const SecureCopy copy =
-        copy_securely(*drive, track, track_place(disc, track), file, progress, stop_signal, options);
-    return {copy.data_bytes, copy.sums, copy.test_crc32, copy.reader, copy.notes};
-  }
+  if (DriveReaders* drive = disc.drive_readers())
+    return copy_securely(*drive, track, track_place(disc, track), file, progress, stop_signal, options);
   const std::uint64_t data_bytes = sector_bytes(track.length_sectors);
   if (data_bytes > 0xFFFFFFFFull - wav_header_bytes)
     fail("track " + std::to_string(track.number) + " is too long for a WAV file");
@@ -99,7 +96,10 @@ RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progres
   }
   if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
   file.finish(wav_header_bytes + data_bytes);
-  return {data_bytes, sums.sums(), std::nullopt, {}, {}};
+  CopyResult copy;
+  copy.data_bytes = data_bytes;
+  copy.sums = sums.sums();
+  return copy;
 }
 
 }  // namespace tunecut::cdclip

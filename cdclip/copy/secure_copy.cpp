@@ -80,7 +80,7 @@ bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector,
   return true;
 }
 
-SecureCopy copy_securely(DriveReaders& drive, const TrackSpan& track, const TrackPlace& place,
+CopyResult copy_securely(DriveReaders& drive, const TrackSpan& track, const TrackPlace& place,
                          TrackFile& file, Progress& progress,
                          const std::function<int()>& stop_signal, const SecureOptions& options) {
   const std::uint64_t data_bytes = sector_bytes(track.length_sectors);
@@ -108,9 +108,9 @@ SecureCopy copy_securely(DriveReaders& drive, const TrackSpan& track, const Trac
     fail("time limit of " + std::to_string(limit.count()) + " s reached on track " +
          std::to_string(track.number) + where + "; copy not verified");
   };
-  SecureCopy copy;
+  CopyResult copy;
   copy.data_bytes = data_bytes;
-  auto add_notes = [&](SecureCopy& done, const FirstPass& first, std::size_t r) {
+  auto add_notes = [&](CopyResult& done, const FirstPass& first, std::size_t r) {
     if (first.silent_samples > 0) {
       done.notes.push_back(std::to_string(first.silent_samples) +
                            " samples of the track lie outside the disc's program area for the "

@@ -46,7 +46,7 @@ class ScriptedDrive final : public DriveReaders {
 
 struct Outcome {
   std::string failure;  // empty: the copy was finished
-  SecureCopy copy;
+  CopyResult copy;
   FakeTrackFile file;
 };
 
