@@ -14,9 +14,6 @@
 
 namespace tunecut::cdclip {
 
-// Sectors asked for in one read of an image: about 3.4 seconds of audio, 600 KB.
-inline constexpr std::int32_t read_sectors = 256;
-
 // The track `number` of the disc; a CdclipFailure when the disc has no such track or
 // when it is a data track.
 TrackSpan select_track(const Disc& disc, int number);

@@ -45,7 +45,8 @@ std::string final_line(const TrackDone& done) {
   std::string line = head;
   if (done.copy.test_crc32) {
     char test[32];
-    std::snprintf(test, sizeof test, ", test CRC32 %08X", static_cast<unsigned>(*done.copy.test_crc32));
+    std::snprintf(test, sizeof test, ", test CRC32 %08X",
+                  static_cast<unsigned>(*done.copy.test_crc32));
     line += test;
   }
   if (!done.verdict.empty()) line += ", " + done.verdict;
