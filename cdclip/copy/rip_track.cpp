@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cdclip/copy/read_size.h"
+#include "cdclip/copy/wav_start.h"
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/formats/wav_header.h"
@@ -58,14 +59,11 @@ TrackPlace track_place(const Disc& disc, const TrackSpan& track) {
 }
 
 CopyResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
-                    const std::function<int()>& stop_signal, const SecureOptions& options) {
+                     const std::function<int()>& stop_signal, const SecureOptions& options) {
   if (DriveReaders* drive = disc.drive_readers())
     return copy_securely(*drive, track, track_place(disc, track), file, progress, stop_signal,
                          options);
-  const std::uint64_t data_bytes = sector_bytes(track.length_sectors);
-  if (data_bytes > 0xFFFFFFFFull - wav_header_bytes)
-    fail("track " + std::to_string(track.number) + " is too long for a WAV file");
-  file.write(wav_header(static_cast<std::uint32_t>(data_bytes)));
+  const std::uint64_t data_bytes = start_wav_file(file, track);
 
   std::vector<std::uint8_t> buffer(sector_bytes(pass_read_sectors));
   TrackSums sums(track_place(disc, track));

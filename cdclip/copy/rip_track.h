@@ -26,6 +26,6 @@ TrackPlace track_place(const Disc& disc, const TrackSpan& track);
 // or that correction could fill in only with guessed samples, is a CdclipFailure; a
 // nonzero `stop_signal()` is a CopyStopped. The caller discards the file on either.
 CopyResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
-                    const std::function<int()>& stop_signal, const SecureOptions& options = {});
+                     const std::function<int()>& stop_signal, const SecureOptions& options = {});
 
 }  // namespace tunecut::cdclip
