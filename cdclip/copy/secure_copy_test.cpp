@@ -268,7 +268,8 @@ TEST(SecureCopy, OnePassIsEnoughOnlyWhenItIsCleanAndTheDatabaseConfirmsIt) {
 
 TEST(SecureCopy, AStreamThatSlipsOnEveryTryFailsAndKeepsTheUnverifiedCopyOnRequest) {
   const std::string reason =
-      "the drive's stream kept slipping on track 2 (4 tries with overlap checks); copy not verified";
+      "the drive's stream kept slipping on track 2 (4 tries with overlap checks); "
+      "copy not verified";
   for (const std::string kept_as : {"", "TRACK002.suspect.wav"}) {
     ScriptedDrive drive;
     drive.offers_stream = false;
@@ -277,7 +278,8 @@ TEST(SecureCopy, AStreamThatSlipsOnEveryTryFailsAndKeepsTheUnverifiedCopyOnReque
     SecureOptions options;
     options.suspect_name = kept_as;
     const Outcome out = copy_track(drive, 2, options);
-    EXPECT_EQ(out.failure, kept_as.empty() ? reason : reason + "; the unverified copy is kept as " + kept_as);
+    EXPECT_EQ(out.failure,
+              kept_as.empty() ? reason : reason + "; the unverified copy is kept as " + kept_as);
     EXPECT_EQ(out.file.finished, !kept_as.empty());  // under the suspect name only
     EXPECT_EQ(out.file.finished_as, kept_as);
     EXPECT_EQ(drive.stream.asked, 0);
