@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "cdclip/copy/read_size.h"
 #include "cdclip/disc/cd_audio.h"
 #include "testing/cdclip/disc_image_writer.h"
 #include "cdclip/formats/wav_header.h"
@@ -38,6 +39,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int tracks = 10;
+// The plain copies and dd read as much at a time as cdclip reads an image.
+constexpr std::uint64_t read_bytes =
+    tunecut::cdclip::sector_bytes(tunecut::cdclip::pass_read_sectors);
 // A repetition of a disc row is one disc, so that the rows take turns often and a passing
 // load on the machine falls on every row alike.
 constexpr int repetitions = 21;
@@ -186,7 +190,7 @@ long copy_track(int k, Durable durable) {
   const fs::path& target = durable == Durable::safe ? temp : img.out(k);
   const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (in < 0 || out < 0) return -1;
-  std::vector<char> buffer(tunecut::cdclip::sector_bytes(256));
+  std::vector<char> buffer(read_bytes);
   std::uint64_t offset = img.files.track_offset_bytes[k - 1];
   std::uint64_t left = img.track_bytes(k);
   while (left > 0) {
@@ -229,7 +233,7 @@ void BM_Dd(benchmark::State& state) {
   rip_disc(state, "dd", [](int k) {
     return run(
         {"dd", "if=" + image().files.bin.string(), "of=" + image().out(k).string(),
-         "bs=" + std::to_string(tunecut::cdclip::sector_bytes(256)), "iflag=skip_bytes,count_bytes",
+         "bs=" + std::to_string(read_bytes), "iflag=skip_bytes,count_bytes",
          "skip=" + std::to_string(image().files.track_offset_bytes[k - 1]),
          "count=" + std::to_string(image().track_bytes(k)), "status=none"},
         {});

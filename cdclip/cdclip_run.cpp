@@ -50,22 +50,16 @@ void copy_track(const CdclipArgs& args) {
   const auto progress = stderr_progress(track.number, track.length_sectors);
   const auto started = std::chrono::steady_clock::now();
   try {
-    const RipResult result =
-        rip_track(*disc, track, *file, *progress, stop_signal, options);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     TrackDone done;
+    done.copy = rip_track(*disc, track, *file, *progress, stop_signal, options);
+    // The copy's own time: the database may be asked only below.
+    done.elapsed_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     done.track = track.number;
     done.wav_name = args.wav_name;
     done.sectors = track.length_sectors;
-    done.crc32 = result.sums.crc32;
-    done.accuraterip_v1 = result.sums.accuraterip_v1;
-    done.accuraterip_v2 = result.sums.accuraterip_v2;
-    done.test_crc32 = result.test_crc32;
-    done.reader = result.reader;
-    done.verdict = verdict_text(lookup.verdict_for(track, result.sums));
-    done.elapsed_seconds = seconds;
-    for (const std::string& text : result.notes) note(text);
+    done.verdict = verdict_text(lookup.verdict_for(track, done.copy.sums));
+    for (const std::string& text : done.copy.notes) note(text);
     progress->finish(done);
   } catch (...) {
     file->discard();

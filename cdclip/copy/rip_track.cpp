@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cdclip/copy/read_size.h"
+#include "cdclip/copy/wav_start.h"
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/formats/wav_header.h"
@@ -56,24 +58,19 @@ TrackPlace track_place(const Disc& disc, const TrackSpan& track) {
   return place;
 }
 
-RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
-                    const std::function<int()>& stop_signal, const SecureOptions& options) {
-  if (DriveReaders* drive = disc.drive_readers()) {
-    const SecureCopy copy =
-        copy_securely(*drive, track, track_place(disc, track), file, progress, stop_signal, options);
-    return {copy.data_bytes, copy.sums, copy.test_crc32, copy.reader, copy.notes};
-  }
-  const std::uint64_t data_bytes = sector_bytes(track.length_sectors);
-  if (data_bytes > 0xFFFFFFFFull - wav_header_bytes)
-    fail("track " + std::to_string(track.number) + " is too long for a WAV file");
-  file.write(wav_header(static_cast<std::uint32_t>(data_bytes)));
+CopyResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
+                     const std::function<int()>& stop_signal, const SecureOptions& options) {
+  if (DriveReaders* drive = disc.drive_readers())
+    return copy_securely(*drive, track, track_place(disc, track), file, progress, stop_signal,
+                         options);
+  const std::uint64_t data_bytes = start_wav_file(file, track);
 
-  std::vector<std::uint8_t> buffer(sector_bytes(read_sectors));
+  std::vector<std::uint8_t> buffer(sector_bytes(pass_read_sectors));
   TrackSums sums(track_place(disc, track));
   std::int32_t done = 0;
   while (done < track.length_sectors) {
     if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
-    const std::int32_t wanted = std::min(read_sectors, track.length_sectors - done);
+    const std::int32_t wanted = std::min(pass_read_sectors, track.length_sectors - done);
     const std::int32_t at = track.first_sector + done;
     const SectorsRead got = disc.read(track, at, wanted, buffer);
     const std::int32_t sectors = std::clamp(got.sectors, 0, wanted);
@@ -99,7 +96,10 @@ RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progres
   }
   if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
   file.finish(wav_header_bytes + data_bytes);
-  return {data_bytes, sums.sums(), std::nullopt, {}, {}};
+  CopyResult copy;
+  copy.data_bytes = data_bytes;
+  copy.sums = sums.sums();
+  return copy;
 }
 
 }  // namespace tunecut::cdclip

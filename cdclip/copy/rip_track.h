@@ -4,20 +4,15 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include "cdclip/disc/disc.h"
+#include "cdclip/output/copy_result.h"
 #include "cdclip/output/progress.h"
 #include "cdclip/copy/secure_copy.h"
 #include "cdclip/output/track_file.h"
 #include "cdclip/disc/track_sums.h"
 
 namespace tunecut::cdclip {
-
-// Sectors asked for in one read of an image: about 3.4 seconds of audio, 600 KB.
-inline constexpr std::int32_t read_sectors = 256;
 
 // The track `number` of the disc; a CdclipFailure when the disc has no such track or
 // when it is a data track.
@@ -26,19 +21,11 @@ TrackSpan select_track(const Disc& disc, int number);
 // Where `track` stands among the disc's audio tracks, for its AccurateRip sums.
 TrackPlace track_place(const Disc& disc, const TrackSpan& track);
 
-struct RipResult {
-  std::uint64_t data_bytes = 0;
-  Sums sums;
-  std::optional<std::uint32_t> test_crc32;  // of the second pass, from a drive
-  std::string reader;                       // the drive and the read offset; empty for an image
-  std::vector<std::string> notes;           // for standard error, before the final line
-};
-
 // Reads the whole track into `file` and finishes the file: a drive with the secure copy
 // (copy_securely, with `options`), an image in one pass. Any sector that cannot be read,
 // or that correction could fill in only with guessed samples, is a CdclipFailure; a
 // nonzero `stop_signal()` is a CopyStopped. The caller discards the file on either.
-RipResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
-                    const std::function<int()>& stop_signal, const SecureOptions& options = {});
+CopyResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progress& progress,
+                     const std::function<int()>& stop_signal, const SecureOptions& options = {});
 
 }  // namespace tunecut::cdclip

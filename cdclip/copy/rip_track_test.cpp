@@ -49,7 +49,7 @@ TEST(RipTrack, CopiesTheTrackBitForBitBehindAnExactHeader) {
   FakeDisc disc({700, 300, 600});
   FakeTrackFile file;
   CountingProgress progress;
-  const RipResult result = rip_track(disc, select_track(disc, 3), file, progress, no_stop);
+  const CopyResult result = rip_track(disc, select_track(disc, 3), file, progress, no_stop);
   EXPECT_EQ(file.bytes, expected_wav(3, 600));
   EXPECT_TRUE(file.finished);
   EXPECT_EQ(result.data_bytes, sector_bytes(600));

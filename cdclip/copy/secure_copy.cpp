@@ -3,11 +3,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/copy/secure_read.h"
+#include "cdclip/copy/wav_start.h"
 #include "cdclip/formats/wav_header.h"
 
 namespace tunecut::cdclip {
@@ -49,6 +53,182 @@ std::string suspects_text(const TrackSpan& track, const TrackWindow& window,
   return text;
 }
 
+// The readers of a copy in the order they are tried: the drive's `stream` when it holds
+// steady over the track, then paranoia's corrected reads, each try a fresh start.
+std::vector<SectorReader*> readers_in_turn(DriveReaders& drive, SectorReader* stream,
+                                           const TrackSpan& track) {
+  std::vector<SectorReader*> readers;
+  if (stream && stream_holds_steady(*stream, track.first_sector, track.length_sectors))
+    readers.push_back(stream);
+  for (int i = 0; i < corrected_tries; ++i) readers.push_back(&drive.corrected_reader());
+  return readers;
+}
+
+// The copy of one track whose WAV header is written: the readers in turn, each with the
+// two passes (or a first pass the database confirms), until one verifies the track; any
+// other end is a failure, after which the unverified copy is kept on request.
+class SecureCopier {
+ public:
+  SecureCopier(DriveReaders& drive, const TrackSpan& track, const TrackPlace& place,
+               TrackFile& file, Progress& progress, const std::function<int()>& stop_signal,
+               const SecureOptions& options, std::uint64_t data_bytes)
+      : drive_(drive),
+        track_(track),
+        place_(place),
+        file_(file),
+        progress_(progress),
+        stop_signal_(stop_signal),
+        options_(options),
+        data_bytes_(data_bytes),
+        window_{track.first_sector, track.length_sectors, options.read_offset_samples.value_or(0),
+                options.overread},
+        limit_(options.time_limit.value_or(time_limit_for(track.length_sectors))),
+        deadline_(std::chrono::steady_clock::now() + limit_) {}
+  SecureCopier(const SecureCopier&) = delete;
+  SecureCopier& operator=(const SecureCopier&) = delete;
+
+  CopyResult copy() {
+    stream_ = drive_.stream_reader();
+    readers_ = readers_in_turn(drive_, stream_, track_);
+    for (std::size_t r = 0; r < readers_.size(); ++r) {
+      SectorReader& reader = *readers_[r];
+      if (std::optional<Verified> verified = read_with(reader, r + 1 == readers_.size()))
+        return finish(reader, std::move(*verified));
+    }
+    fail("no reader");  // not reached: the last reader verifies or fails
+  }
+
+ private:
+  // The track's audio as it is in the file, verified.
+  struct Verified {
+    Sums sums;
+    std::optional<std::uint32_t> test_crc32;  // none when the database confirmed the first pass
+    std::vector<std::string> notes;
+  };
+
+  // The passes with `reader`: the verified audio, or none when the drive's stream slipped
+  // and the next reader is to start afresh.
+  std::optional<Verified> read_with(SectorReader& reader, bool last_reader) {
+    const FirstPass first =
+        read_first_pass(reader, window_, place_, to_file_, limits_for(reader, first_pass));
+    if (first.ran_out_of_time)
+      fail(time_limit_reached() + " on track " + std::to_string(track_.number) +
+           " in the first pass; copy not verified");
+    // The database knows these sums from other copies of the disc: the first pass is the
+    // disc's audio, and a second would only read it again.
+    if (first.not_clean() == 0 && options_.first_pass_confirmed &&
+        options_.first_pass_confirmed(first.sums))
+      return Verified{first.sums, std::nullopt, notes(first, reader)};
+    const SecondPass second =
+        read_second_pass(reader, window_, place_, first, to_file_, limits_for(reader, second_pass));
+    if (!second_pass_holds(second, last_reader)) return std::nullopt;
+    return Verified{second.sums, second.test_crc32, notes(first, reader)};
+  }
+
+  // Fails unless `second` verified the whole track; gives false instead when the drive's
+  // stream slipped and a reader after this one, not the last, is to correct the slip.
+  bool second_pass_holds(const SecondPass& second, bool last_reader) {
+    if (second.unsteady && last_reader) {
+      keep_and_fail("the drive's stream kept slipping on track " + std::to_string(track_.number) +
+                    " (" + std::to_string(corrected_tries) +
+                    " tries with overlap checks); copy not verified");
+    }
+    if (second.unsteady) return false;  // the next reader, or a fresh start, corrects the slip
+    if (second.ran_out_of_time) {
+      const std::string where =
+          second.suspects.empty()
+              ? " on track " + std::to_string(track_.number)
+              : ": " + suspects_text(track_, window_, second.suspects, second.first_fault);
+      keep_and_fail(time_limit_reached() + where + "; copy not verified");
+    }
+    if (!second.suspects.empty())
+      keep_and_fail("copy not verified: " +
+                    suspects_text(track_, window_, second.suspects, second.first_fault));
+    return true;
+  }
+
+  enum Pass { first_pass, second_pass };
+
+  // The limits of a pass with `reader`: the one deadline of the copy, and progress that
+  // counts each pass as half the track.
+  PassLimits limits_for(const SectorReader& reader, Pass pass) const {
+    PassLimits limits;
+    limits.deadline = deadline_;
+    limits.stop = stop_signal_;
+    limits.unsteady_run = unsteady_run_sectors;
+    // Paranoia retries a bad sector itself before it gives its audio: fewer re-reads.
+    limits.most_rereads =
+        &reader == stream_ ? options_.most_rereads : std::max(1, options_.most_rereads / 4);
+    const std::int32_t before = pass == first_pass ? 0 : track_.length_sectors;
+    limits.progress = [this, before](std::int32_t done) { progress_.update((before + done) / 2); };
+    return limits;
+  }
+
+  // For standard error: silence where the read offset leaves the program area, and a
+  // stream that slipped.
+  std::vector<std::string> notes(const FirstPass& first, const SectorReader& reader) const {
+    std::vector<std::string> notes;
+    if (first.silent_samples > 0) {
+      const char* why = first.overread_refused ? " (the drive refused to read there)"
+                        : options_.overread    ? ""
+                                            : " (CDCLIP_OVERREAD=1 reads them where the drive can)";
+      notes.push_back(std::to_string(first.silent_samples) +
+                      " samples of the track lie outside the disc's program area for the "
+                      "read offset and are silence" +
+                      why);
+    }
+    if (readers_.front() == stream_ && &reader != stream_)
+      notes.push_back("the drive's stream slipped; read again with overlap checks");
+    return notes;
+  }
+
+  // The file finished under the suspect name, when there is one, and the copy failed.
+  [[noreturn]] void keep_and_fail(const std::string& reason) {
+    std::string kept;
+    if (!options_.suspect_name.empty()) {
+      file_.finish_as(options_.suspect_name, wav_header_bytes + data_bytes_);
+      kept = "; the unverified copy is kept as " + options_.suspect_name;
+    }
+    fail(reason + kept);
+  }
+
+  // The one end of a verified copy: the file finished unless a stop came first.
+  CopyResult finish(const SectorReader& reader, Verified verified) {
+    if (const int signal_number = stop_signal_()) throw CopyStopped{signal_number};
+    file_.finish(wav_header_bytes + data_bytes_);
+    CopyResult copy;
+    copy.data_bytes = data_bytes_;
+    copy.sums = verified.sums;
+    copy.test_crc32 = verified.test_crc32;
+    copy.reader =
+        "drive " + drive_.identity() + ", read offset " + offset_text(window_.read_offset_samples);
+    copy.notes = std::move(verified.notes);
+    copy.sectors_asked = reader.sectors_asked();
+    return copy;
+  }
+
+  std::string time_limit_reached() const {
+    return "time limit of " + std::to_string(limit_.count()) + " s reached";
+  }
+
+  DriveReaders& drive_;
+  const TrackSpan& track_;
+  const TrackPlace& place_;
+  TrackFile& file_;
+  Progress& progress_;
+  const std::function<int()>& stop_signal_;
+  const SecureOptions& options_;
+  const std::uint64_t data_bytes_;
+  const TrackWindow window_;
+  const std::chrono::seconds limit_;
+  const std::chrono::steady_clock::time_point deadline_;
+  SectorReader* stream_ = nullptr;  // the drive's, tried first if it holds steady; or none
+  std::vector<SectorReader*> readers_;
+  const AudioSink to_file_ = [this](std::int32_t index, std::span<const std::uint8_t> audio) {
+    file_.write_at(wav_header_bytes + sector_bytes(index), audio);
+  };
+};
+
 }  // namespace
 
 std::chrono::seconds time_limit_for(std::int32_t length_sectors) {
@@ -80,107 +260,12 @@ bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector,
   return true;
 }
 
-SecureCopy copy_securely(DriveReaders& drive, const TrackSpan& track, const TrackPlace& place,
+CopyResult copy_securely(DriveReaders& drive, const TrackSpan& track, const TrackPlace& place,
                          TrackFile& file, Progress& progress,
                          const std::function<int()>& stop_signal, const SecureOptions& options) {
-  const std::uint64_t data_bytes = sector_bytes(track.length_sectors);
-  if (data_bytes > 0xFFFFFFFFull - wav_header_bytes)
-    fail("track " + std::to_string(track.number) + " is too long for a WAV file");
-  file.write(wav_header(static_cast<std::uint32_t>(data_bytes)));
-
-  const TrackWindow window{track.first_sector, track.length_sectors,
-                           options.read_offset_samples.value_or(0), options.overread};
-  const auto limit = options.time_limit.value_or(time_limit_for(track.length_sectors));
-  PassLimits limits;
-  limits.deadline = std::chrono::steady_clock::now() + limit;
-  limits.stop = stop_signal;
-
-  std::vector<SectorReader*> readers;
-  SectorReader* stream = drive.stream_reader();
-  if (stream && stream_holds_steady(*stream, track.first_sector, track.length_sectors))
-    readers.push_back(stream);
-  for (int i = 0; i < corrected_tries; ++i) readers.push_back(&drive.corrected_reader());
-
-  const AudioSink to_file = [&](std::int32_t index, std::span<const std::uint8_t> audio) {
-    file.write_at(wav_header_bytes + sector_bytes(index), audio);
-  };
-  auto time_out = [&](const std::string& where) {
-    fail("time limit of " + std::to_string(limit.count()) + " s reached on track " +
-         std::to_string(track.number) + where + "; copy not verified");
-  };
-  SecureCopy copy;
-  copy.data_bytes = data_bytes;
-  auto add_notes = [&](SecureCopy& done, const FirstPass& first, std::size_t r) {
-    if (first.silent_samples > 0) {
-      done.notes.push_back(std::to_string(first.silent_samples) +
-                           " samples of the track lie outside the disc's program area for the "
-                           "read offset and are silence" +
-                           (first.overread_refused ? " (the drive refused to read there)"
-                            : options.overread    ? ""
-                                                  : " (CDCLIP_OVERREAD=1 reads them where the drive can)"));
-    }
-    if (readers[0] == stream && readers[r] != stream)
-      done.notes.push_back("the drive's stream slipped; read again with overlap checks");
-  };
-  for (std::size_t r = 0; r < readers.size(); ++r) {
-    SectorReader& reader = *readers[r];
-    const bool last_reader = r + 1 == readers.size();
-    limits.unsteady_run = unsteady_run_sectors;
-    // Paranoia retries a bad sector itself before it gives its audio: fewer re-reads.
-    limits.most_rereads = &reader == stream ? options.most_rereads : std::max(1, options.most_rereads / 4);
-    limits.progress = [&](std::int32_t done) { progress.update(done / 2); };
-    const FirstPass first = read_first_pass(reader, window, place, to_file, limits);
-    if (first.ran_out_of_time) time_out(" in the first pass");
-    // The database knows these sums from other copies of the disc: the first pass is the
-    // disc's audio, and a second would only read it again.
-    const bool confirmed = first.not_clean() == 0 && options.first_pass_confirmed &&
-                           options.first_pass_confirmed(first.sums);
-    if (confirmed) {
-      if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
-      file.finish(wav_header_bytes + data_bytes);
-      copy.sectors_asked = reader.sectors_asked();
-      copy.sums = first.sums;
-      copy.reader = "drive " + drive.identity() + ", read offset " + offset_text(window.read_offset_samples);
-      add_notes(copy, first, r);
-      return copy;
-    }
-    limits.progress = [&](std::int32_t done) { progress.update((track.length_sectors + done) / 2); };
-    const SecondPass second = read_second_pass(reader, window, place, first, to_file, limits);
-    copy.sectors_asked = reader.sectors_asked();
-    auto keep_and_fail = [&](const std::string& reason) {
-      std::string kept;
-      if (!options.suspect_name.empty()) {
-        file.finish_as(options.suspect_name, wav_header_bytes + data_bytes);
-        kept = "; the unverified copy is kept as " + options.suspect_name;
-      }
-      fail(reason + kept);
-    };
-    if (second.unsteady && last_reader) {
-      keep_and_fail("the drive's stream kept slipping on track " + std::to_string(track.number) +
-                    " (" + std::to_string(corrected_tries) +
-                    " tries with overlap checks); copy not verified");
-    }
-    if (second.unsteady) continue;  // the next reader, or a fresh start, corrects the slip
-    if (second.ran_out_of_time) {
-      keep_and_fail("time limit of " + std::to_string(limit.count()) + " s reached" +
-                    (second.suspects.empty() ? " on track " + std::to_string(track.number)
-                                             : ": " + suspects_text(track, window, second.suspects,
-                                                                    second.first_fault)) +
-                    "; copy not verified");
-    }
-    if (!second.suspects.empty())
-      keep_and_fail("copy not verified: " +
-                    suspects_text(track, window, second.suspects, second.first_fault));
-
-    if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
-    file.finish(wav_header_bytes + data_bytes);
-    copy.sums = second.sums;
-    copy.test_crc32 = second.test_crc32;
-    copy.reader = "drive " + drive.identity() + ", read offset " + offset_text(window.read_offset_samples);
-    add_notes(copy, first, r);
-    return copy;
-  }
-  fail("no reader");  // not reached: the last reader returns or fails
+  const std::uint64_t data_bytes = start_wav_file(file, track);
+  SecureCopier copier(drive, track, place, file, progress, stop_signal, options, data_bytes);
+  return copier.copy();
 }
 
 }  // namespace tunecut::cdclip

@@ -8,10 +8,10 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "cdclip/disc/disc.h"
 #include "cdclip/disc/drive_readers.h"
+#include "cdclip/output/copy_result.h"
 #include "cdclip/output/progress.h"
 #include "cdclip/output/track_file.h"
 #include "cdclip/disc/track_sums.h"
@@ -34,19 +34,10 @@ struct SecureOptions {
 // The default time limit of a track: five minutes, and three times its playing time.
 std::chrono::seconds time_limit_for(std::int32_t length_sectors);
 
-struct SecureCopy {
-  std::uint64_t data_bytes = 0;
-  Sums sums;                  // of the WAV file's audio
-  std::optional<std::uint32_t> test_crc32;  // of the second pass as it was read, if one was
-  std::string reader;         // 'drive VENDOR MODEL REV, read offset +667'
-  std::vector<std::string> notes;  // for standard error, before the final line
-  std::int64_t sectors_asked = 0;  // of the drive, both passes and re-reads
-};
-
 // Copies `track` into `file` and finishes it, or fails (CdclipFailure) naming the first
 // suspect sector and how many there are; with a suspect name the complete but
 // unverified file is kept under it first. A nonzero `stop_signal()` is a CopyStopped.
-SecureCopy copy_securely(DriveReaders& drive, const TrackSpan& track, const TrackPlace& place,
+CopyResult copy_securely(DriveReaders& drive, const TrackSpan& track, const TrackPlace& place,
                          TrackFile& file, Progress& progress,
                          const std::function<int()>& stop_signal, const SecureOptions& options);
 

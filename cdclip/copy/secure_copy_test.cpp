@@ -46,7 +46,7 @@ class ScriptedDrive final : public DriveReaders {
 
 struct Outcome {
   std::string failure;  // empty: the copy was finished
-  SecureCopy copy;
+  CopyResult copy;
   FakeTrackFile file;
 };
 
@@ -216,6 +216,114 @@ TEST(SecureCopy, AStreamThatSlipsIsReadWithOverlapChecksInstead) {
     EXPECT_LE(drive.stream.asked, c.stream_asked) << c.name;
     EXPECT_EQ(drive.corrected.asked, 2 * 600) << c.name;
     EXPECT_EQ(out.copy.notes, c.notes) << c.name;
+  }
+}
+
+TEST(SecureCopy, OnePassIsEnoughOnlyWhenItIsCleanAndTheDatabaseConfirmsIt) {
+  struct Case {
+    const char* name;
+    bool flagged_first_read;  // one sector C2-flagged on its first read
+    bool database_confirms;
+    bool database_asked;
+    bool one_pass;
+  };
+  const Case cases[] = {
+      {"clean, confirmed", false, true, true, true},
+      {"clean, not confirmed", false, false, true, false},
+      {"flagged, would be confirmed", true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    ScriptedDrive drive;
+    drive.stream.c2 = true;
+    if (c.flagged_first_read) drive.stream.faults[450] = {Fault::wrong_first_reads, 1};
+    drive.same_disc_for_both();
+    std::optional<Sums> asked;
+    SecureOptions options;
+    options.first_pass_confirmed = [&](const Sums& sums) {
+      asked = sums;
+      return c.database_confirms;
+    };
+    const Outcome out = copy_track(drive, 2, options);
+    ASSERT_EQ(out.failure, "") << c.name;
+    EXPECT_TRUE(out.file.finished) << c.name;
+    EXPECT_TRUE(audio_of(out.file) == expected_audio(drive, 2)) << c.name;
+    const std::uint32_t crc = crc32_update_portable(0, expected_audio(drive, 2));
+    EXPECT_EQ(out.copy.sums.crc32, crc) << c.name;
+    EXPECT_EQ(asked.has_value(), c.database_asked) << c.name;
+    if (asked) {
+      EXPECT_EQ(asked->crc32, crc) << c.name;
+    }
+    // One pass: no test CRC, and the drive read the probe's 3 x 48 sectors and the track once.
+    EXPECT_EQ(out.copy.test_crc32.has_value(), !c.one_pass) << c.name;
+    if (c.one_pass) {
+      EXPECT_EQ(drive.stream.asked, 144 + 600) << c.name;
+    } else {
+      EXPECT_GE(drive.stream.asked, 144 + 2 * 600) << c.name;
+    }
+    EXPECT_EQ(out.copy.sectors_asked, drive.stream.asked) << c.name;
+    EXPECT_EQ(out.copy.reader, "drive TUNECUT SCRIPTED 1.0, read offset 0") << c.name;
+    EXPECT_EQ(out.copy.notes, std::vector<std::string>{}) << c.name;
+  }
+}
+
+TEST(SecureCopy, AStreamThatSlipsOnEveryTryFailsAndKeepsTheUnverifiedCopyOnRequest) {
+  const std::string reason =
+      "the drive's stream kept slipping on track 2 (4 tries with overlap checks); "
+      "copy not verified";
+  for (const std::string kept_as : {"", "TRACK002.suspect.wav"}) {
+    ScriptedDrive drive;
+    drive.offers_stream = false;
+    // Every other read comes late: each try's second pass differs from its first at once.
+    for (int command = 1; command < 400; command += 2) drive.corrected.slips[command] = 300;
+    SecureOptions options;
+    options.suspect_name = kept_as;
+    const Outcome out = copy_track(drive, 2, options);
+    EXPECT_EQ(out.failure,
+              kept_as.empty() ? reason : reason + "; the unverified copy is kept as " + kept_as);
+    EXPECT_EQ(out.file.finished, !kept_as.empty());  // under the suspect name only
+    EXPECT_EQ(out.file.finished_as, kept_as);
+    EXPECT_EQ(drive.stream.asked, 0);
+    // Four tries, each a whole first pass and the start of a second.
+    EXPECT_GE(drive.corrected.asked, 4 * 600);
+    EXPECT_LT(drive.corrected.asked, 4 * 2 * 600);
+  }
+}
+
+TEST(SecureCopy, AStopThatComesWithTheLastReadLeavesTheFileUnfinished) {
+  // The stop comes as the database confirms the first pass, or with the second pass's
+  // last progress.
+  class StopAtEnd final : public Progress {
+   public:
+    explicit StopAtEnd(int& stop) : stop_(stop) {}
+    void update(std::int64_t done) override {
+      if (done == 600) stop_ = 15;
+    }
+    void finish(const TrackDone&) override {}
+
+   private:
+    int& stop_;
+  };
+  for (const bool confirmed : {true, false}) {
+    ScriptedDrive drive;
+    int stop = 0;
+    SecureOptions options;
+    options.first_pass_confirmed = [&](const Sums&) {
+      if (confirmed) stop = 15;
+      return confirmed;
+    };
+    StopAtEnd progress(stop);
+    FakeTrackFile file;
+    const TrackSpan& track = tracks[1];
+    const TrackPlace place{std::int64_t{track.length_sectors} * 588, false, false};
+    int stopped_by = 0;
+    try {
+      copy_securely(drive, track, place, file, progress, [&] { return stop; }, options);
+    } catch (const CopyStopped& s) {
+      stopped_by = s.signal_number;
+    }
+    EXPECT_EQ(stopped_by, 15) << confirmed;
+    EXPECT_FALSE(file.finished) << confirmed;
+    EXPECT_EQ(file.finished_as, "") << confirmed;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cdclip/copy/read_size.h"
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/crc32.h"
 #include "cdclip/disc/failure.h"

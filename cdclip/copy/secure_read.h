@@ -79,7 +79,4 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
                             const TrackPlace& place, const FirstPass& first,
                             const AudioSink& patch, const PassLimits& limits);
 
-// Track sectors asked for in one read of a pass: about 3.5 seconds of audio.
-inline constexpr std::int32_t pass_read_sectors = 256;
-
 }  // namespace tunecut::cdclip

@@ -86,7 +86,7 @@ TEST(DriveAudio, ParanoiaUnderTheSecureCopyGivesAnExactTrackFromAJitteringDrive)
   const TrackSpan track{2, 300, 900, true};
   FakeTrackFile file;
   NoProgress progress;
-  const SecureCopy copy = copy_securely(*audio, track, {std::int64_t{900} * 588, false, false}, file, progress,
+  const CopyResult copy = copy_securely(*audio, track, {std::int64_t{900} * 588, false, false}, file, progress,
                                         [] { return 0; }, {});
   const auto want = track_audio(2, 900);
   ASSERT_EQ(file.bytes.size(), wav_header_bytes + want.size());

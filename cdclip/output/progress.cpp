@@ -39,17 +39,18 @@ std::string final_line(const TrackDone& done) {
                 "AccurateRip v1 %08X v2 %08X",
                 done.track, done.wav_name.c_str(), static_cast<long long>(done.sectors),
                 static_cast<long long>(centis / 6000), static_cast<long long>(centis / 100 % 60),
-                static_cast<long long>(centis % 100), static_cast<unsigned>(done.crc32),
-                static_cast<unsigned>(done.accuraterip_v1),
-                static_cast<unsigned>(done.accuraterip_v2));
+                static_cast<long long>(centis % 100), static_cast<unsigned>(done.copy.sums.crc32),
+                static_cast<unsigned>(done.copy.sums.accuraterip_v1),
+                static_cast<unsigned>(done.copy.sums.accuraterip_v2));
   std::string line = head;
-  if (done.test_crc32) {
+  if (done.copy.test_crc32) {
     char test[32];
-    std::snprintf(test, sizeof test, ", test CRC32 %08X", static_cast<unsigned>(*done.test_crc32));
+    std::snprintf(test, sizeof test, ", test CRC32 %08X",
+                  static_cast<unsigned>(*done.copy.test_crc32));
     line += test;
   }
   if (!done.verdict.empty()) line += ", " + done.verdict;
-  if (!done.reader.empty()) line += ", " + done.reader;
+  if (!done.copy.reader.empty()) line += ", " + done.copy.reader;
   char speed[32];
   std::snprintf(speed, sizeof speed, ", %.1fx", speed_multiple(done.sectors, done.elapsed_seconds));
   return line + speed;

@@ -5,8 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+
+#include "cdclip/output/copy_result.h"
 
 namespace tunecut::cdclip {
 
@@ -32,12 +33,8 @@ struct TrackDone {
   int track = 0;
   std::string wav_name;
   std::int64_t sectors = 0;
-  std::uint32_t crc32 = 0;
-  std::uint32_t accuraterip_v1 = 0;
-  std::uint32_t accuraterip_v2 = 0;
-  std::optional<std::uint32_t> test_crc32;  // the CRC-32 of the test pass, when one was read
+  CopyResult copy;      // its sums, test CRC-32 and reader are the line's
   std::string verdict;  // what the database said, e.g. 'AccurateRip: confidence 3'; or empty
-  std::string reader;   // the drive and the read offset used; empty for an image
   double elapsed_seconds = 0;
 };
 

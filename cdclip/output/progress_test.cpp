@@ -27,17 +27,15 @@ TEST(FinalLine, NamesFileLengthAndChecksumsThenWhatIsKnownOfTheRead) {
   image.track = 5;
   image.wav_name = "TRACK005.wav";
   image.sectors = 4537;
-  image.crc32 = 0x1A2B3C4Du;
-  image.accuraterip_v1 = 0x0000BEEFu;
-  image.accuraterip_v2 = 0xCAFE0001u;
+  image.copy.sums = {0x1A2B3C4Du, 0x0000BEEFu, 0xCAFE0001u};
   image.elapsed_seconds = 2;
   EXPECT_EQ(final_line(image),
             "Track 05: TRACK005.wav, 4537 sectors (1:00.49), CRC32 1A2B3C4D, "
             "AccurateRip v1 0000BEEF v2 CAFE0001, 30.2x");
   TrackDone drive = image;
-  drive.test_crc32 = 0x1A2B3C4Du;
+  drive.copy.test_crc32 = 0x1A2B3C4Du;
   drive.verdict = "AccurateRip: confidence 12";
-  drive.reader = "drive TEST CDROM 1.00, read offset +6";
+  drive.copy.reader = "drive TEST CDROM 1.00, read offset +6";
   EXPECT_EQ(final_line(drive),
             "Track 05: TRACK005.wav, 4537 sectors (1:00.49), CRC32 1A2B3C4D, "
             "AccurateRip v1 0000BEEF v2 CAFE0001, test CRC32 1A2B3C4D, "
