@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/disc.h"
 #include "cdclip/drive/cdio_messages.h"
 #include "base/sys/loaded_library.h"
 
@@ -238,7 +239,6 @@ class ParanoiaDriveAudio final : public DriveAudio {
     library_read_ = drive_->read_audio;
     drive_->read_audio = routed_read_audio;
     open_drives[drive_.get()] = this;
-    paranoia_ = new_paranoia(drive_.get());
     if (!setup.is_drive) return;
     cdio_hwinfo_t hw{};
     if (cdio_get_hwinfo(cdio, &hw)) {
@@ -259,7 +259,6 @@ class ParanoiaDriveAudio final : public DriveAudio {
 
   ~ParanoiaDriveAudio() override {
     corrected_.close();
-    paranoia_.reset();
     drive_->read_audio = library_read_;
     open_drives.erase(drive_.get());
   }
@@ -271,11 +270,6 @@ class ParanoiaDriveAudio final : public DriveAudio {
     return cdda_paranoia().cdio_cddap_track_lastsector(drive_.get(), track);
   }
   bool set_speed(int speed) override { return cdda_paranoia().cdio_cddap_speed_set(drive_.get(), speed) == 0; }
-
-  SectorsRead read_corrected(std::int32_t sector, std::int32_t count,
-                             std::span<std::uint8_t> out) override {
-    return paranoia_read(paranoia_.get(), sector, count, out, &next_sector_);
-  }
 
   std::string identity() const override { return identity_; }
   SectorReader* stream_reader() override { return stream_.get(); }
@@ -338,8 +332,6 @@ class ParanoiaDriveAudio final : public DriveAudio {
   ReadAudio replacement_;
   StopCheck stop_;
   long (*library_read_)(cdrom_drive_t*, void*, lsn_t, long) = nullptr;
-  std::unique_ptr<cdrom_paranoia_t, FreeParanoia> paranoia_;
-  std::int32_t next_sector_ = -1;
   std::int32_t disc_sectors_ = 0;
   std::int64_t asked_ = 0;
   std::string identity_ = "(unnamed)";

@@ -1,8 +1,10 @@
-// The drive layer with its read replaced: paranoia's corrected reads under the secure
-// copy give an exact track from a drive that jitters, and reads of nothing (paranoia's
-// cache-busting reads) and short reads reach the replacement as the drive layer makes them.
+// The drive layer on an image read as a drive: paranoia's corrected reads keep the disc's
+// byte order; with the drive layer's read replaced, they give an exact track under the
+// secure copy from a drive that jitters, and reads of nothing (paranoia's cache-busting
+// reads) and short reads reach the replacement as the drive layer makes them.
 #include "cdclip/drive/drive_audio.h"
 
+#include <cdio/paranoia/cdda.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -60,6 +62,38 @@ struct JitteringDrive {
     return sectors;
   }
 };
+
+TEST(DriveAudio, CorrectedReadsKeepTheDiscsByteOrder) {
+  TempDir dir;
+  const std::vector<std::int32_t> lengths = {180, 211, 150, 199};
+  const auto files = write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
+  std::unique_ptr<CdIo_t, CloseCdio> cdio(cdio_open(files.cue.c_str(), DRIVER_UNKNOWN));
+  ASSERT_TRUE(cdio);
+  {
+    // These tracks fool paranoia's guess of the byte order: left to guess, it would take
+    // them for big-endian audio and swap every sample.
+    cdrom_drive_t* drive = cdio_cddap_identify_cdio(cdio.get(), CDDA_MESSAGE_FORGETIT, nullptr);
+    ASSERT_NE(drive, nullptr);
+    ASSERT_EQ(cdio_cddap_open(drive), 0);
+    EXPECT_EQ(drive->bigendianp, 1);
+    cdio_cddap_close_no_free_cdio(drive);
+  }
+  std::string error;
+  DriveAudioSetup setup;
+  setup.is_drive = false;
+  const auto audio = open_drive_audio(cdio.get(), "the image", &error, setup);
+  ASSERT_TRUE(audio) << error;
+  SectorReader& reader = audio->corrected_reader();
+  for (int k : {1, 4}) {
+    const lsn_t first = audio->track_first_sector(static_cast<track_t>(k));
+    const std::int32_t length = audio->track_last_sector(static_cast<track_t>(k)) - first + 1;
+    ASSERT_EQ(length, lengths[k - 1]) << "track " << k;
+    std::vector<std::uint8_t> got(sector_bytes(length));
+    const ReadStatus status = reader.read(first, length, got, {});
+    ASSERT_TRUE(status.ok) << "track " << k << ": " << status.detail;
+    EXPECT_TRUE(got == track_audio(k, length)) << "track " << k;
+  }
+}
 
 TEST(DriveAudio, ParanoiaUnderTheSecureCopyGivesAnExactTrackFromAJitteringDrive) {
   TempDir dir;
