@@ -58,7 +58,8 @@ class LibcdioDisc final : public Disc {
     last_ = first + count - 1;
     if (!is_image_) {
       std::string error;
-      drive_ = open_drive_audio(cdio_, name_, &error, {.is_drive = true, .read_audio = {}, .stop = stop});
+      drive_ = open_drive_audio(cdio_, name_, &error,
+                                {.is_drive = true, .read_audio = {}, .stop = stop});
       if (!drive_) fail(error);
     }
     check_toc_parts();
