@@ -1,7 +1,8 @@
 // A CD drive's audio through libcdio-paranoia's drive layer: the drive opened for audio,
-// its table of audio tracks, its speed, and the secure copy's readers: the drive's own stream by READ CD (with C2 pointers where page
-// 2A offers them and a trial read gives them) and paranoia's corrected reads. Every read
-// of the drive layer goes through one read_audio function, which a test may replace.
+// its table of audio tracks, its speed, and the secure copy's readers: the drive's own
+// stream by READ CD (with C2 pointers where page 2A offers them and a trial read gives
+// them) and paranoia's corrected reads. Every read of the drive layer goes through one
+// read_audio function, which a test may replace.
 #pragma once
 
 #include <cdio/cdio.h>
@@ -14,11 +15,6 @@
 #include "cdclip/disc/failure.h"
 
 namespace tunecut::cdclip {
-
-// Retries of one sector before correction gives up on it (and the copy fails). Paranoia
-// compares its count with this only at multiples of 5, so it stays one.
-inline constexpr int max_retries = 20;
-static_assert(max_retries % 5 == 0);
 
 class DriveAudio : public DriveReaders {
  public:
