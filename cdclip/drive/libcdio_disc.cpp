@@ -208,8 +208,7 @@ class LibcdioDisc final : public Disc {
     }
   }
 
-  // Destroyed in reverse order: the drive's audio (a drive's alone), libcdio, then the alias
-  // they read.
+  // Destroyed in reverse order: the drive's audio, libcdio, then the alias they read.
   std::unique_ptr<ImageAlias> alias_;
   std::vector<SizedPart> toc_sizes_;
   std::map<int, std::string> toc_missing_;
