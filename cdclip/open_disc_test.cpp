@@ -1,12 +1,8 @@
 // The disc of cdclip on real images written by the tests: exact track bytes of cue sheets
 // over raw, byte-swapped, WAVE and FLAC files, one for the disc or one for each track;
-// paranoia's reads through libcdio; the cue sheet's own data file, TOC images, data
-// tracks, images that cannot be read.
-#include "cdclip/drive/libcdio_disc.h"
+// the cue sheet's own data file, TOC images, data tracks, images that cannot be read.
 #include "cdclip/open_disc.h"
 
-#include <cdio/cdio.h>
-#include <cdio/paranoia/cdda.h>
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -121,30 +117,6 @@ TEST(CdioDisc, ReadsTheFirstMiddleAndLastTrackOfEveryKindOfCueSheetExactly) {
           << c.name << ", track " << numbers[i];
     }
   }
-}
-
-TEST(CdioDisc, ParanoiaReadsKeepTheDiscsByteOrder) {
-  TempDir dir;
-  const DiscImageLayout layout{disc_lengths, {}, "disc.cue", ""};
-  const auto files = write_disc_image(dir.path(), layout);
-  {
-    // These tracks fool paranoia's guess of the byte order: left to guess, it would take
-    // them for big-endian audio and swap every sample.
-    CdIo_t* cdio = cdio_open(files.cue.c_str(), DRIVER_UNKNOWN);
-    ASSERT_NE(cdio, nullptr);
-    cdrom_drive_t* drive = cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr);
-    ASSERT_NE(drive, nullptr);
-    ASSERT_EQ(cdio_cddap_open(drive), 0);
-    EXPECT_EQ(drive->bigendianp, 1);
-    cdio_cddap_close_no_free_cdio(drive);
-    cdio_destroy(cdio);
-  }
-  // Paranoia reads an image through libcdio: a TOC file of the same image.
-  const auto disc = open_libcdio_disc(write_toc_file(files, layout, "disc.toc").string(), {},
-                                      ReadMethod::paranoia);
-  EXPECT_EQ(disc->read_method(), ReadMethod::paranoia);
-  for (int k : {1, 4})
-    EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, disc_lengths[k - 1])) << "track " << k;
 }
 
 TEST(CdioDisc, ReadsTheDataFileThatTheCueSheetNames) {

@@ -1,28 +1,20 @@
 // A CD drive's audio through libcdio-paranoia's drive layer: the drive opened for audio,
-// its table of audio tracks, its speed, reads with paranoia's error correction, and the
-// secure copy's readers: the drive's own stream by READ CD (with C2 pointers where page
-// 2A offers them and a trial read gives them) and paranoia's corrected reads. Every read
-// of the drive layer goes through one read_audio function, which a test may replace.
+// its table of audio tracks, its speed, and the secure copy's readers: the drive's own
+// stream by READ CD (with C2 pointers where page 2A offers them and a trial read gives
+// them) and paranoia's corrected reads. Every read of the drive layer goes through one
+// read_audio function, which a test may replace.
 #pragma once
 
 #include <cdio/cdio.h>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 
-#include "cdclip/disc/disc.h"
 #include "cdclip/disc/drive_readers.h"
 #include "cdclip/disc/failure.h"
 
 namespace tunecut::cdclip {
-
-// Retries of one sector before correction gives up on it (and the copy fails). Paranoia
-// compares its count with this only at multiples of 5, so it stays one.
-inline constexpr int max_retries = 20;
-static_assert(max_retries % 5 == 0);
 
 class DriveAudio : public DriveReaders {
  public:
@@ -32,9 +24,6 @@ class DriveAudio : public DriveReaders {
   virtual lsn_t track_first_sector(track_t track) const = 0;
   virtual lsn_t track_last_sector(track_t track) const = 0;
   virtual bool set_speed(int speed) = 0;
-  // Reads `count` sectors from `sector` on with paranoia's full correction.
-  virtual SectorsRead read_corrected(std::int32_t sector, std::int32_t count,
-                                     std::span<std::uint8_t> out) = 0;
 };
 
 // The drive layer's read of `sectors` audio sectors from `begin` into `buffer`: the

@@ -1,8 +1,11 @@
-// The drive layer with its read replaced: paranoia's corrected reads under the secure
-// copy give an exact track from a drive that jitters, and reads of nothing (paranoia's
-// cache-busting reads) and short reads reach the replacement as the drive layer makes them.
+// The drive layer on an image read as a drive: paranoia's corrected reads keep the disc's
+// byte order; with the drive layer's read replaced, they give an exact track under the
+// secure copy from a drive that jitters, and reads of nothing (paranoia's cache-busting
+// reads) and short reads reach the replacement as the drive layer makes them; with several
+// drives open, each one's reads reach its own replacement.
 #include "cdclip/drive/drive_audio.h"
 
+#include <cdio/paranoia/cdda.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +64,38 @@ struct JitteringDrive {
   }
 };
 
+TEST(DriveAudio, CorrectedReadsKeepTheDiscsByteOrder) {
+  TempDir dir;
+  const std::vector<std::int32_t> lengths = {180, 211, 150, 199};
+  const auto files = write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
+  std::unique_ptr<CdIo_t, CloseCdio> cdio(cdio_open(files.cue.c_str(), DRIVER_UNKNOWN));
+  ASSERT_TRUE(cdio);
+  {
+    // These tracks fool paranoia's guess of the byte order: left to guess, it would take
+    // them for big-endian audio and swap every sample.
+    cdrom_drive_t* drive = cdio_cddap_identify_cdio(cdio.get(), CDDA_MESSAGE_FORGETIT, nullptr);
+    ASSERT_NE(drive, nullptr);
+    ASSERT_EQ(cdio_cddap_open(drive), 0);
+    EXPECT_EQ(drive->bigendianp, 1);
+    cdio_cddap_close_no_free_cdio(drive);
+  }
+  std::string error;
+  DriveAudioSetup setup;
+  setup.is_drive = false;
+  const auto audio = open_drive_audio(cdio.get(), "the image", &error, setup);
+  ASSERT_TRUE(audio) << error;
+  SectorReader& reader = audio->corrected_reader();
+  for (int k : {1, 4}) {
+    const lsn_t first = audio->track_first_sector(static_cast<track_t>(k));
+    const std::int32_t length = audio->track_last_sector(static_cast<track_t>(k)) - first + 1;
+    ASSERT_EQ(length, lengths[k - 1]) << "track " << k;
+    std::vector<std::uint8_t> got(sector_bytes(length));
+    const ReadStatus status = reader.read(first, length, got, {});
+    ASSERT_TRUE(status.ok) << "track " << k << ": " << status.detail;
+    EXPECT_TRUE(got == track_audio(k, length)) << "track " << k;
+  }
+}
+
 TEST(DriveAudio, ParanoiaUnderTheSecureCopyGivesAnExactTrackFromAJitteringDrive) {
   TempDir dir;
   const std::vector<std::int32_t> lengths = {300, 900, 300};
@@ -96,6 +131,60 @@ TEST(DriveAudio, ParanoiaUnderTheSecureCopyGivesAnExactTrackFromAJitteringDrive)
   EXPECT_GT(jitter.null_reads, 0);  // paranoia's reads to empty the drive's cache
   std::printf("paranoia, 30%% of reads jittered up to 120 samples: %.2f sectors read per track sector\n",
               static_cast<double>(copy.sectors_asked) / 900);
+}
+
+// The drive layer calls its read with the drive's handle alone: with several drives open,
+// each drive's reads reach its own replacement, whichever of them closes first.
+TEST(DriveAudio, EachOpenDrivesReadsReachItsOwnReplacement) {
+  TempDir dir;
+  const auto files = write_disc_image(dir.path(), {{150, 150}, {}, "disc.cue", ""});
+  struct Opened {
+    std::unique_ptr<CdIo_t, CloseCdio> cdio;
+    JitteringDrive exact;
+    std::unique_ptr<DriveAudio> audio;
+  };
+  std::vector<std::unique_ptr<Opened>> drives;
+  for (int i = 0; i < 3; ++i) {
+    auto opened = std::make_unique<Opened>();
+    {
+      std::ifstream in(files.bin, std::ios::binary);
+      opened->exact.bin.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    opened->cdio.reset(cdio_open(files.cue.c_str(), DRIVER_UNKNOWN));
+    ASSERT_TRUE(opened->cdio);
+    std::string error;
+    DriveAudioSetup setup;
+    setup.is_drive = false;
+    JitteringDrive* exact = &opened->exact;
+    setup.read_audio = [exact](void* buffer, lsn_t begin, long sectors) {
+      return exact->read(buffer, begin, sectors);
+    };
+    opened->audio = open_drive_audio(opened->cdio.get(), "the image", &error, setup);
+    ASSERT_TRUE(opened->audio) << error;
+    drives.push_back(std::move(opened));
+  }
+  // Reads sector 160 (track 2's eleventh) through drive `k` alone, exactly.
+  const auto track_2 = track_audio(2, 11);
+  const std::vector<std::uint8_t> want(track_2.end() - bytes_per_sector, track_2.end());
+  const auto reads_alone = [&](std::size_t k) {
+    std::vector<long> before;
+    for (const auto& d : drives) before.push_back(d ? d->exact.sectors_asked : 0);
+    std::vector<std::uint8_t> got(bytes_per_sector);
+    SectorReader& reader = drives[k]->audio->corrected_reader();
+    reader.defeat_cache(0);
+    EXPECT_TRUE(reader.read(160, 1, got, {}).ok) << "drive " << k;
+    EXPECT_TRUE(got == want) << "drive " << k;
+    for (std::size_t j = 0; j < drives.size(); ++j) {
+      if (!drives[j]) continue;
+      EXPECT_EQ(drives[j]->exact.sectors_asked > before[j], j == k)
+          << "drive " << j << ", read of " << k;
+    }
+  };
+  drives[1].reset();  // neither the newest nor the oldest
+  reads_alone(0);
+  reads_alone(2);
+  drives[2].reset();  // the newest
+  reads_alone(0);
 }
 
 }  // namespace

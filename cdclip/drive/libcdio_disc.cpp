@@ -41,15 +41,14 @@ struct CloseCdio {
   void operator()(CdIo_t* p) const { cdio_destroy(p); }
 };
 
-class LibcdioDisc final : public CdioDisc {
+class LibcdioDisc final : public Disc {
  public:
-  LibcdioDisc(const std::string& device, const StopCheck& stop, std::optional<ReadMethod> method) {
+  LibcdioDisc(const std::string& device, const StopCheck& stop) {
     keep_library_messages();
     if (device.empty()) open_default_drive();
     else open_named(device);
 
     is_image_ = is_image_driver(cdio_get_driver_id(cdio_));
-    method_ = method.value_or(default_read_method(is_image_));
     const track_t first = cdio_get_first_track_num(cdio_);
     const track_t count = cdio_get_num_tracks(cdio_);
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0)
@@ -57,17 +56,19 @@ class LibcdioDisc final : public CdioDisc {
                      : "no disc in the drive " + name_);
     first_ = first;
     last_ = first + count - 1;
-    if (method_ == ReadMethod::paranoia)
-      drive_ = open_drive_audio(cdio_, name_, &drive_error_, {.is_drive = !is_image_, .read_audio = {}, .stop = stop});
-    if (!is_image_ && !drive_) fail(drive_error_);
+    if (!is_image_) {
+      std::string error;
+      drive_ = open_drive_audio(cdio_, name_, &error,
+                                {.is_drive = true, .read_audio = {}, .stop = stop});
+      if (!drive_) fail(error);
+    }
     check_toc_parts();
   }
 
   int first_track() const override { return first_; }
   int last_track() const override { return last_; }
   bool is_image() const override { return is_image_; }
-  ReadMethod read_method() const override { return method_; }
-  DriveReaders* drive_readers() override { return is_image_ ? nullptr : drive_.get(); }
+  DriveReaders* drive_readers() override { return drive_.get(); }
 
   TrackSpan track(int number) const override {
     TrackSpan span;
@@ -98,20 +99,31 @@ class LibcdioDisc final : public CdioDisc {
   std::int32_t lead_out_sector() const override {
     // The table's lead-out is the end of the whole disc, a data session included.
     const lsn_t lead_out = cdio_get_track_lsn(cdio_, CDIO_CDROM_LEADOUT_TRACK);
-    return lead_out == CDIO_INVALID_LSN ? CdioDisc::lead_out_sector() : lead_out;
+    return lead_out == CDIO_INVALID_LSN ? Disc::lead_out_sector() : lead_out;
   }
 
   bool set_speed(int speed) override {
     if (is_image_) return true;
-    if (drive_) return drive_->set_speed(speed);
-    return cdio_set_speed(cdio_, speed) == DRIVER_OP_SUCCESS;
+    return drive_->set_speed(speed);
   }
 
+  // An image's sectors as it holds them. A drive is copied through drive_readers() alone:
+  // a plain read of it would correct nothing and report no slip, so it gives nothing.
   SectorsRead read(const TrackSpan&, std::int32_t sector, std::int32_t count,
                    std::span<std::uint8_t> out) override {
+    if (!is_image_) return {0, ReadFault::unreadable, "a drive is read through its secure copy"};
     count = std::min<std::int32_t>(count, static_cast<std::int32_t>(out.size() / bytes_per_sector));
-    return method_ == ReadMethod::paranoia ? read_paranoia(sector, count, out)
-                                           : read_plain(sector, count, out);
+    clear_library_message();
+    if (cdio_read_audio_sectors(cdio_, out.data(), sector, count) == DRIVER_OP_SUCCESS)
+      return {count, ReadFault::none, {}};
+    // Find the first sector that fails, so the copy reports where.
+    for (std::int32_t i = 0; i < count; ++i) {
+      clear_library_message();
+      if (cdio_read_audio_sectors(cdio_, out.data() + sector_bytes(i), sector + i, 1) !=
+          DRIVER_OP_SUCCESS)
+        return {i, ReadFault::unreadable, last_library_message()};
+    }
+    return {count, ReadFault::none, {}};
   }
 
  private:
@@ -196,25 +208,6 @@ class LibcdioDisc final : public CdioDisc {
     }
   }
 
-  SectorsRead read_paranoia(std::int32_t sector, std::int32_t count, std::span<std::uint8_t> out) {
-    if (!drive_) return {0, ReadFault::unreadable, drive_error_};
-    return drive_->read_corrected(sector, count, out);
-  }
-
-  SectorsRead read_plain(std::int32_t sector, std::int32_t count, std::span<std::uint8_t> out) {
-    clear_library_message();
-    if (cdio_read_audio_sectors(cdio_, out.data(), sector, count) == DRIVER_OP_SUCCESS)
-      return {count, ReadFault::none, {}};
-    // Find the first sector that fails, so the copy reports where.
-    for (std::int32_t i = 0; i < count; ++i) {
-      clear_library_message();
-      if (cdio_read_audio_sectors(cdio_, out.data() + sector_bytes(i), sector + i, 1) !=
-          DRIVER_OP_SUCCESS)
-        return {i, ReadFault::unreadable, last_library_message()};
-    }
-    return {count, ReadFault::none, {}};
-  }
-
   // Destroyed in reverse order: the drive's audio, libcdio, then the alias they read.
   std::unique_ptr<ImageAlias> alias_;
   std::vector<SizedPart> toc_sizes_;
@@ -223,21 +216,14 @@ class LibcdioDisc final : public CdioDisc {
   std::unique_ptr<DriveAudio> drive_;
   CdIo_t* cdio_ = nullptr;
   std::string name_;
-  std::string drive_error_;
   bool is_image_ = false;
-  ReadMethod method_ = ReadMethod::plain;
   int first_ = 1, last_ = 0;
 };
 
 }  // namespace
 
-ReadMethod default_read_method(bool is_image) {
-  return is_image ? ReadMethod::plain : ReadMethod::paranoia;
-}
-
-std::unique_ptr<CdioDisc> open_libcdio_disc(const std::string& device, const StopCheck& stop,
-                                            std::optional<ReadMethod> method) {
-  return std::make_unique<LibcdioDisc>(device, stop, method);
+std::unique_ptr<Disc> open_libcdio_disc(const std::string& device, const StopCheck& stop) {
+  return std::make_unique<LibcdioDisc>(device, stop);
 }
 
 }  // namespace tunecut::cdclip

@@ -1,0 +1,99 @@
+// Reads a drive through paranoia, sector by sector, with paranoia's callback counting the
+// sectors that correction gave up on.
+#include "cdclip/drive/corrected_reader.h"
+
+#include <cdio/paranoia/paranoia.h>
+
+#include <bit>
+#include <cstring>
+#include <string>
+
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/drive/cdio_messages.h"
+
+namespace tunecut::cdclip {
+namespace {
+
+// What paranoia reported through its callback while reading the current sector. The
+// callback has no room for a pointer of ours; cdclip reads one disc at a time.
+struct ParanoiaEvents {
+  int skips = 0;
+  int read_errors = 0;
+};
+ParanoiaEvents paranoia_events;
+
+void note_paranoia_event(long, paranoia_cb_mode_t mode) {
+  if (mode == PARANOIA_CB_SKIP) ++paranoia_events.skips;
+  if (mode == PARANOIA_CB_READERR) ++paranoia_events.read_errors;
+}
+
+// Paranoia hands out samples in the machine's order; the file wants little-endian.
+void copy_samples(const std::int16_t* samples, std::uint8_t* to) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(to, samples, bytes_per_sector);
+  } else {
+    for (std::size_t w = 0; w < bytes_per_sector / 2; ++w) {
+      const auto v = static_cast<std::uint16_t>(samples[w]);
+      to[2 * w] = v & 0xff;
+      to[2 * w + 1] = v >> 8;
+    }
+  }
+}
+
+ParanoiaHandle new_paranoia(cdrom_drive_t* drive) {
+  const ParanoiaLibrary& library = paranoia_library();
+  ParanoiaHandle paranoia(library.cdio_paranoia_init(drive));
+  // Full correction, but a sector that stays unreadable after max_retries is given up
+  // (and reported) instead of being retried for ever.
+  library.cdio_paranoia_modeset(paranoia.get(), PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+  return paranoia;
+}
+
+}  // namespace
+
+ReadStatus CorrectedReader::read(std::int32_t first, std::int32_t count,
+                                 std::span<std::uint8_t> audio, std::span<std::uint8_t>) {
+  const ParanoiaLibrary& library = paranoia_library();
+  if (!paranoia_) {
+    paranoia_ = new_paranoia(drive_);
+    next_ = -1;
+  }
+  if (first != next_) {
+    if (library.cdio_paranoia_seek(paranoia_.get(), first, SEEK_SET) == -1) {
+      next_ = -1;
+      return {false, "sector " + std::to_string(first) + " (sector " + std::to_string(first) +
+                         " lies outside the audio tracks)"};
+    }
+    next_ = first;
+  }
+  for (std::int32_t i = 0; i < count; ++i) {
+    paranoia_events = {};
+    clear_library_message();
+    const std::int16_t* samples =
+        library.cdio_paranoia_read_limited(paranoia_.get(), note_paranoia_event, max_retries);
+    const std::string sector = "sector " + std::to_string(first + i);
+    if (!samples) {
+      next_ = -1;
+      const std::string& detail = last_library_message();
+      return {false, sector + (detail.empty() ? "" : " (" + detail + ")")};
+    }
+    if (paranoia_events.skips > 0) {
+      next_ = -1;
+      return {false, sector + ": correction gave up (" +
+                         std::to_string(paranoia_events.read_errors) + " read errors)"};
+    }
+    copy_samples(samples, audio.data() + sector_bytes(i));
+    ++next_;
+  }
+  return {};
+}
+
+void CorrectedReader::defeat_cache(std::int32_t sector) {
+  paranoia_.reset();
+  const std::int32_t far = sector < disc_sectors_ / 2 ? disc_sectors_ - 1 : 0;
+  std::uint8_t scratch[bytes_per_sector];
+  // Through the drive's read_audio, as paranoia's own reads go.
+  drive_->read_audio(drive_, scratch, far, 1);
+}
+
+}  // namespace tunecut::cdclip

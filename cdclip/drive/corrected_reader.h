@@ -1,0 +1,49 @@
+// Paranoia's corrected reads of a drive for the secure copy: full correction with a bounded
+// number of retries of a sector, a sector that correction gave up on reported, and a fresh
+// paranoia after each defeat of the cache.
+#pragma once
+
+#include <cdio/paranoia/cdda.h>
+
+#include <cstdint>
+#include <span>
+
+#include "cdclip/disc/sector_reader.h"
+#include "cdclip/drive/paranoia_library.h"
+
+namespace tunecut::cdclip {
+
+// Retries of one sector before correction gives up on it (and the copy fails). Paranoia
+// compares its count with this only at multiples of 5, so it stays one.
+inline constexpr int max_retries = 20;
+static_assert(max_retries % 5 == 0);
+
+class CorrectedReader final : public SectorReader {
+ public:
+  // Reads `drive` (opened by the drive layer, and outliving the reader), whose program
+  // area has `disc_sectors` sectors; `drive_sectors_asked` counts the sectors that the
+  // drive layer asks of the drive, paranoia's reads and this reader's own included.
+  CorrectedReader(cdrom_drive_t* drive, std::int32_t disc_sectors,
+                  const std::int64_t& drive_sectors_asked)
+      : drive_(drive), disc_sectors_(disc_sectors), sectors_asked_(drive_sectors_asked) {}
+
+  std::int32_t disc_sectors() const override { return disc_sectors_; }
+  bool gives_c2() const override { return false; }
+  bool can_overread() const override { return false; }
+  std::int64_t sectors_asked() const override { return sectors_asked_; }
+
+  ReadStatus read(std::int32_t first, std::int32_t count, std::span<std::uint8_t> audio,
+                  std::span<std::uint8_t> c2) override;
+  // Forgets paranoia (so that no fragment of an earlier read stands in for a new one) and
+  // reads one sector far from `sector` through the drive layer.
+  void defeat_cache(std::int32_t sector) override;
+
+ private:
+  cdrom_drive_t* drive_;
+  std::int32_t disc_sectors_;
+  const std::int64_t& sectors_asked_;
+  ParanoiaHandle paranoia_;  // made at the first read after a defeat of the cache
+  std::int32_t next_ = -1;   // the sector paranoia reads next; -1 when unknown
+};
+
+}  // namespace tunecut::cdclip

@@ -1,0 +1,24 @@
+// What a CD drive says of itself: its name, and from its MMC capabilities page (2A) whether
+// its own stream is accurate and whether it gives C2 error pointers, which a trial READ CD
+// confirms (some drives offer them in page 2A and refuse them).
+#pragma once
+
+#include <cdio/cdio.h>
+
+#include <string>
+
+namespace tunecut::cdclip {
+
+// 'VENDOR MODEL REVISION' as the drive names itself; "(unnamed)" when it does not.
+std::string drive_identity(CdIo_t* cdio);
+
+struct StreamCapabilities {
+  bool accurate = false;  // page 2A: the stream is accurate
+  bool c2 = false;        // page 2A offers C2 pointers and a trial read with them succeeds
+};
+
+// The drive's word on its stream; the trial read, of `trial_sector`, is made only for an
+// accurate stream whose page 2A offers C2 pointers.
+StreamCapabilities stream_capabilities(CdIo_t* cdio, lsn_t trial_sector);
+
+}  // namespace tunecut::cdclip

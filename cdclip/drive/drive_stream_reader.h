@@ -1,0 +1,43 @@
+// The drive's own stream for the secure copy: plain READ CD commands, C2 pointers included
+// where the drive gives them, with no correction between the drive and the copy.
+#pragma once
+
+#include <cdio/cdio.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cdclip/disc/sector_reader.h"
+
+namespace tunecut::cdclip {
+
+class DriveStreamReader final : public SectorReader {
+ public:
+  // Reads `cdio` (which outlives the reader), whose program area has `disc_sectors`
+  // sectors; `c2`: ask the drive for C2 pointers with the audio.
+  DriveStreamReader(CdIo_t* cdio, std::int32_t disc_sectors, bool c2)
+      : cdio_(cdio), disc_sectors_(disc_sectors), c2_(c2) {}
+
+  std::int32_t disc_sectors() const override { return disc_sectors_; }
+  bool gives_c2() const override { return c2_; }
+  bool can_overread() const override { return true; }
+  std::int64_t sectors_asked() const override { return asked_; }
+
+  ReadStatus read(std::int32_t first, std::int32_t count, std::span<std::uint8_t> audio,
+                  std::span<std::uint8_t> c2) override;
+  // A read far from `sector`: a drive keeps one stretch of the disc in its cache.
+  void defeat_cache(std::int32_t sector) override;
+
+ private:
+  static std::string read_error(std::int32_t first, std::int32_t count);
+
+  CdIo_t* cdio_;
+  std::int32_t disc_sectors_;
+  bool c2_;
+  std::int64_t asked_ = 0;
+  std::vector<std::uint8_t> buffer_;  // audio and C2 pointers as the drive interleaves them
+};
+
+}  // namespace tunecut::cdclip
