@@ -47,7 +47,7 @@ std::string open_reason(const std::string& device) {
   return "";
 }
 
-TEST(CdioDisc, ReadsEveryTrackOfACueBinImageExactlyWithPlainReads) {
+TEST(OpenDisc, ReadsEveryTrackOfACueBinImageExactlyWithPlainReads) {
   TempDir dir;
   const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "disc.cue", ""});
   const auto disc = open_disc(files.cue.string(), {});
@@ -70,7 +70,7 @@ struct ImageCase {
   std::int32_t pregap_sectors;
 };
 
-TEST(CdioDisc, ReadsTheFirstMiddleAndLastTrackOfEveryKindOfCueSheetExactly) {
+TEST(OpenDisc, ReadsTheFirstMiddleAndLastTrackOfEveryKindOfCueSheetExactly) {
   const ImageCase cases[] = {
       {"one MOTOROLA file", DataFileFormat::motorola, FileSplit::one_file, 30},
       {"one WAVE file", DataFileFormat::wave, FileSplit::one_file, 0},
@@ -119,7 +119,7 @@ TEST(CdioDisc, ReadsTheFirstMiddleAndLastTrackOfEveryKindOfCueSheetExactly) {
   }
 }
 
-TEST(CdioDisc, ReadsTheDataFileThatTheCueSheetNames) {
+TEST(OpenDisc, ReadsTheDataFileThatTheCueSheetNames) {
   // libcdio would read disc.bin for disc.cue: here that is a stray file of silence, and
   // the sheet names other.bin.
   TempDir dir;
@@ -141,7 +141,7 @@ TEST(CdioDisc, ReadsTheDataFileThatTheCueSheetNames) {
   else ::unsetenv("TMPDIR");
 }
 
-TEST(CdioDisc, ReadsATocImage) {
+TEST(OpenDisc, ReadsATocImage) {
   TempDir dir;
   const DiscImageLayout layout{disc_lengths, {}, "disc.cue", ""};
   const auto files = write_disc_image(dir.path(), layout);
@@ -157,7 +157,7 @@ TEST(CdioDisc, ReadsATocImage) {
     EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, disc_lengths[k - 1])) << "track " << k;
 }
 
-TEST(CdioDisc, MarksDataTracks) {
+TEST(OpenDisc, MarksDataTracks) {
   TempDir dir;
   const auto files = write_disc_image(dir.path(), {disc_lengths, {2}, "disc.cue", ""});
   const auto disc = open_disc(files.cue.string(), {});
@@ -165,7 +165,7 @@ TEST(CdioDisc, MarksDataTracks) {
   EXPECT_FALSE(disc->track(2).is_audio);
 }
 
-TEST(CdioDisc, RefusesImagesItCannotRead) {
+TEST(OpenDisc, RefusesImagesItCannotRead) {
   using namespace std::string_literals;
   TempDir dir;
   write_disc_image(dir.path(), {disc_lengths, {}, "good.cue", ""});
