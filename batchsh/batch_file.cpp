@@ -1,7 +1,7 @@
 // Reading a batch file into lines and finding its labels.
-#include "base/sys/ascii_case.h"
 #include "batchsh/batch_file.h"
 
+#include "base/sys/ascii_case.h"
 #include "batchsh/blanks_and_words.h"
 
 namespace tunecut::batchsh {

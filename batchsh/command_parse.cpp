@@ -1,10 +1,10 @@
 // Reading a line of the batch language into a Command.
-#include "base/sys/ascii_case.h"
 #include "batchsh/command_parse.h"
 
+#include "base/sys/ascii_case.h"
 #include "batchsh/batch_file.h"
-#include "batchsh/substitution.h"
 #include "batchsh/blanks_and_words.h"
+#include "batchsh/substitution.h"
 
 namespace tunecut::batchsh {
 namespace {

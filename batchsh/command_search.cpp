@@ -41,8 +41,7 @@ CommandTarget search(CaseBlindLookup& lookup, const std::vector<std::string>& di
   }
   if (names_batch_file) {
     for (const auto& dir : dirs) {
-      if (CommandTarget t = find_batch(lookup, dir, name); t.kind != CommandTarget::none)
-        return t;
+      if (CommandTarget t = find_batch(lookup, dir, name); t.kind != CommandTarget::none) return t;
     }
     return {};
   }

@@ -1,11 +1,12 @@
 // Output on a file descriptor: a write that takes nothing and a reader that went away are
 // failures that the interpreter sees, never an endless loop or a signal.
+#include "batchsh/fd_output_posix.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <vector>
 
-#include "batchsh/fd_output_posix.h"
 #include "testing/pipe_without_reader.h"
 #include "testing/scripted_write.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "batchsh/command_parse.h"
-#include "batchsh/shell_file_system.h"
 #include "batchsh/output.h"
 #include "batchsh/program_runner.h"
+#include "batchsh/shell_file_system.h"
 
 namespace tunecut::batchsh {
 
@@ -23,7 +23,7 @@ struct InterpreterSetup {
 
 // Exit statuses that the interpreter itself gives (a program's own status 0 to 255 passes
 // through unchanged; signal N gives 128 + N).
-inline constexpr int status_failed = 1;       // a batch-language error, a failed del or write
+inline constexpr int status_failed = 1;        // a batch-language error, a failed del or write
 inline constexpr int status_cannot_run = 126;  // found, but it could not be started
 inline constexpr int status_not_found = 127;   // "Bad command or file name"
 

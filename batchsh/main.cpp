@@ -10,10 +10,10 @@
 #include "base/sys/ascii_case.h"
 #include "base/sys/cache_folder.h"
 #include "base/sys/retry.h"
+#include "batchsh/blanks_and_words.h"
 #include "batchsh/interpreter.h"
 #include "batchsh/line_reader.h"
 #include "batchsh/listing_cache.h"
-#include "batchsh/blanks_and_words.h"
 
 using namespace tunecut::batchsh;
 

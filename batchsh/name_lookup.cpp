@@ -56,8 +56,8 @@ std::optional<std::string> CaseBlindLookup::first_entry(const std::string& dir,
   return std::nullopt;
 }
 
-std::vector<std::string> CaseBlindLookup::all_entries(const std::string& dir,
-                                                      std::string_view name, Wanted wanted) {
+std::vector<std::string> CaseBlindLookup::all_entries(const std::string& dir, std::string_view name,
+                                                      Wanted wanted) {
   std::vector<std::string> found;
   if (name.empty()) return found;
   std::string exact = join_name(dir, name);

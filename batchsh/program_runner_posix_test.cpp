@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "batchsh/shell_file_system.h"
 #include "batchsh/program_runner.h"
+#include "batchsh/shell_file_system.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::batchsh {

@@ -1,11 +1,10 @@
 // A child's end as the interpreter reads it: a failed start, a lost child, an ending.
 #include "batchsh/program_runner.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <cerrno>
-
-#include <gtest/gtest.h>
 
 namespace tunecut::batchsh {
 namespace {

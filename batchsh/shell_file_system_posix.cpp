@@ -95,6 +95,8 @@ class PosixShellFileSystem : public ShellFileSystem {
 
 }  // namespace
 
-std::unique_ptr<ShellFileSystem> make_posix_shell_file_system() { return std::make_unique<PosixShellFileSystem>(); }
+std::unique_ptr<ShellFileSystem> make_posix_shell_file_system() {
+  return std::make_unique<PosixShellFileSystem>();
+}
 
 }  // namespace tunecut::batchsh

@@ -2,9 +2,8 @@
 // server on 127.0.0.1: asked over HTTP (no cache), answered from the cache folder, and a
 // refused connection. The figure that matters is the cached one: every track of a disc but
 // the first pays it.
-#include <stdlib.h>
-
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <filesystem>
 
@@ -37,7 +36,8 @@ struct Disc12 {
     // Five pressings, as a well-known disc has.
     std::vector<std::vector<AnswerTrack>> blocks;
     for (std::uint8_t confidence = 1; confidence <= 5; ++confidence)
-      blocks.push_back(pressing(toc, sums, confidence % 2 ? SumVersion::v1 : SumVersion::v2, confidence));
+      blocks.push_back(
+          pressing(toc, sums, confidence % 2 ? SumVersion::v1 : SumVersion::v2, confidence));
     server.put(database_url("/db", id), {200, database_file(id, blocks)});
   }
   ~Disc12() { fs::remove_all(cache.parent_path()); }
@@ -58,7 +58,8 @@ Disc12& disc12() {
 
 void check_verdict(benchmark::State& state, AccurateRipLookup& lookup, TrackVerdict::Kind kind) {
   const Disc12& d = disc12();
-  if (lookup.verdict_for(d.disc.track(5), d.sums[4]).kind != kind) state.SkipWithError("wrong verdict");
+  if (lookup.verdict_for(d.disc.track(5), d.sums[4]).kind != kind)
+    state.SkipWithError("wrong verdict");
 }
 
 void BM_LookupAskedOverHttp(benchmark::State& state) {

@@ -29,8 +29,8 @@
 
 #include "cdclip/copy/read_size.h"
 #include "cdclip/disc/cd_audio.h"
-#include "testing/cdclip/disc_image_writer.h"
 #include "cdclip/formats/wav_header.h"
+#include "testing/cdclip/disc_image_writer.h"
 
 extern char** environ;
 
@@ -231,12 +231,11 @@ void BM_SafeCopy(benchmark::State& state) {
 
 void BM_Dd(benchmark::State& state) {
   rip_disc(state, "dd", [](int k) {
-    return run(
-        {"dd", "if=" + image().files.bin.string(), "of=" + image().out(k).string(),
-         "bs=" + std::to_string(read_bytes), "iflag=skip_bytes,count_bytes",
-         "skip=" + std::to_string(image().files.track_offset_bytes[k - 1]),
-         "count=" + std::to_string(image().track_bytes(k)), "status=none"},
-        {});
+    return run({"dd", "if=" + image().files.bin.string(), "of=" + image().out(k).string(),
+                "bs=" + std::to_string(read_bytes), "iflag=skip_bytes,count_bytes",
+                "skip=" + std::to_string(image().files.track_offset_bytes[k - 1]),
+                "count=" + std::to_string(image().track_bytes(k)), "status=none"},
+               {});
   });
 }
 

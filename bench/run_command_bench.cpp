@@ -1,10 +1,9 @@
 // The cost of one command: run_command through batchsh, against starting the same trivial
 // program directly and through sh -c, and run_command with a program standing as COMSPEC.
+#include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-
-#include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>

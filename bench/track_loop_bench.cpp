@@ -1,13 +1,12 @@
 // The track loop's own cost: "tunecut 4 1-99" with an extractor that succeeds at once,
 // against a shell loop that runs the same 99 extractor commands, side by side in one run.
 // Prints the ratio and tunecut's own peak memory at the end.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
@@ -67,8 +66,7 @@ Outcome run(const std::vector<std::string>& argv, const std::vector<std::string>
   std::vector<std::string> env_strings(extra_env);
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
-    if (entry.starts_with("COMSPEC=") || entry.starts_with("NO87=") ||
-        entry.starts_with("PATH="))
+    if (entry.starts_with("COMSPEC=") || entry.starts_with("NO87=") || entry.starts_with("PATH="))
       continue;
     env_strings.push_back(entry);
   }
@@ -116,9 +114,9 @@ void measure(benchmark::State& state, const std::string& name, Run one_run) {
     state.ResumeTiming();
   }
   if (state.iterations() > 0) seconds_per_run[name] = total / state.iterations();
-  state.counters["per_track"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * tracks, benchmark::Counter::kIsRate |
-                                                             benchmark::Counter::kInvert);
+  state.counters["per_track"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * tracks,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 std::string track_text(int track) {
@@ -151,8 +149,9 @@ void BM_ShellLoopThroughBatchsh(benchmark::State& state) {
   if (!fs::exists(kept)) {
     // The script exactly as tunecut writes it: a run without a track leaves none behind,
     // so take it from a run whose interpreter keeps a copy.
-    std::ofstream(setup().root / "keep.sh") << "#!/bin/sh\n[ -f '$$$TMP$$.BAT' ] && cp '$$$TMP$$.BAT' '"
-                                            << kept.string() << "'\nexit 0\n";
+    std::ofstream(setup().root / "keep.sh")
+        << "#!/bin/sh\n[ -f '$$$TMP$$.BAT' ] && cp '$$$TMP$$.BAT' '" << kept.string()
+        << "'\nexit 0\n";
     fs::permissions(setup().root / "keep.sh", fs::perms::owner_all);
     run({(bin_dir() / "tunecut").string(), "4", "1"},
         {setup().path_env, "COMSPEC=" + (setup().root / "keep.sh").string()});
@@ -161,9 +160,11 @@ void BM_ShellLoopThroughBatchsh(benchmark::State& state) {
   std::string loop = "for i in";
   for (int t = 1; t <= tracks; ++t) loop += " " + track_text(t);
   // batchsh joins the words after /C into one line, as tunecut's command reads.
-  loop += "; do '" + (bin_dir() / "batchsh").string() + "' /C '$$$TMP$$.bat' TRACK$i.wav $i 4; done";
-  measure(state, "sh loop via batchsh",
-          [&] { return run({"/bin/sh", "-c", loop}, {setup().path_env}).ok; });
+  loop +=
+      "; do '" + (bin_dir() / "batchsh").string() + "' /C '$$$TMP$$.bat' TRACK$i.wav $i 4; done";
+  measure(state, "sh loop via batchsh", [&] {
+    return run({"/bin/sh", "-c", loop}, {setup().path_env}).ok;
+  });
   fs::remove(script);
 }
 
@@ -208,8 +209,9 @@ int main(int argc, char** argv) {
     std::printf("\n%d tracks: tunecut %.1f ms, shell loop %.1f ms: %.2fx (goal at most 1.50x)\n",
                 tracks, tool->second * 1000, loop->second * 1000, tool->second / loop->second);
     if (via != seconds_per_run.end())
-      std::printf("  shell loop through batchsh and the track script %.1f ms: tunecut %.2fx of it\n",
-                  via->second * 1000, tool->second / via->second);
+      std::printf(
+          "  shell loop through batchsh and the track script %.1f ms: tunecut %.2fx of it\n",
+          via->second * 1000, tool->second / via->second);
   }
   // Not wait4's ru_maxrss: it is the largest process of the whole tree, and a program
   // started by posix_spawn (a vfork) starts its count with the memory of the program that

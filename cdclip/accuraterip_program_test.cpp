@@ -2,11 +2,10 @@
 // that plays the database with files made from the image's own sums: what the final line
 // says, how often the database is asked, and that the copy is exact whatever it says.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
@@ -57,9 +56,9 @@ class AccurateRipProgram : public ::testing::Test {
   std::string known_disc() const {
     std::vector<Sums> other = sums_;
     for (Sums& s : other) s.accuraterip_v1 = ~s.accuraterip_v1;
-    return database_file(id_, {pressing(toc_, sums_, SumVersion::v1, 3),
-                               pressing(toc_, sums_, SumVersion::v2, 4),
-                               pressing(toc_, other, SumVersion::v1, 9)});
+    return database_file(
+        id_, {pressing(toc_, sums_, SumVersion::v1, 3), pressing(toc_, sums_, SumVersion::v2, 4),
+              pressing(toc_, other, SumVersion::v1, 9)});
   }
 
   void set_environment(ProgramRun& run, const std::string& base_url) const {
@@ -73,8 +72,8 @@ class AccurateRipProgram : public ::testing::Test {
   ProgramResult cdclip(int track, const std::string& base_url,
                        const std::map<std::string, std::optional<std::string>>& env = {}) const {
     const std::string wav = "TRACK00" + std::to_string(track) + ".wav";
-    ProgramRun run = tunecut::testing::built_program("cdclip", {wav, "/track=" + std::to_string(track)},
-                                                     dir_.path());
+    ProgramRun run = tunecut::testing::built_program(
+        "cdclip", {wav, "/track=" + std::to_string(track)}, dir_.path());
     set_environment(run, base_url);
     for (const auto& [name, value] : env) run.env[name] = value;
     return tunecut::testing::run_program(run);
@@ -116,7 +115,8 @@ TEST_F(AccurateRipProgram, EveryOtherOutcomeIsShownAndTheCopyStaysExact) {
   make_disc({{90, 120, 75}, {}, "disc.cue", ""});
   std::vector<Sums> other = sums_;
   for (Sums& s : other) s = {s.crc32, s.accuraterip_v1 + 1, s.accuraterip_v2 + 1};
-  const std::string another_pressing = database_file(id_, {pressing(toc_, other, SumVersion::v1, 5)});
+  const std::string another_pressing =
+      database_file(id_, {pressing(toc_, other, SumVersion::v1, 5)});
   std::string oversized;
   while (oversized.size() <= std::size_t{256} * 1024) oversized += known_disc();
   RefusingLoopbackPort refusing;
@@ -134,10 +134,10 @@ TEST_F(AccurateRipProgram, EveryOtherOutcomeIsShownAndTheCopyStaysExact) {
       {"no server", std::nullopt, {}, "AccurateRip: unreachable", 0},
       {"malformed answer", Reply{200, "<html>moved</html>"}, {}, "AccurateRip: unreachable", 1},
       {"oversized answer", Reply{200, oversized}, {}, "AccurateRip: unreachable", 1},
-      {"turned off", Reply{200, known_disc()}, Env{{"CDCLIP_ACCURATERIP", "0"}},
-       "AccurateRip: off", 0},
-      {"an image, not asked for", Reply{200, known_disc()}, Env{{"CDCLIP_ACCURATERIP", std::nullopt}},
-       "AccurateRip: off", 0},
+      {"turned off", Reply{200, known_disc()}, Env{{"CDCLIP_ACCURATERIP", "0"}}, "AccurateRip: off",
+       0},
+      {"an image, not asked for", Reply{200, known_disc()},
+       Env{{"CDCLIP_ACCURATERIP", std::nullopt}}, "AccurateRip: off", 0},
   };
   for (const Case& c : cases) {
     LoopbackHttpServer server;
@@ -188,7 +188,8 @@ TEST_F(AccurateRipProgram, CtrlCEndsTheWaitForTheDatabaseAndLeavesNoFailureKept)
   server_.put(path_, {200, known_disc(), LoopbackHttpServer::Delivery::stall});
   // cdclip started by hand, so that it can be signalled while it waits: its environment
   // made before the fork (the server's thread runs meanwhile), standard error to a file.
-  ProgramRun run = tunecut::testing::built_program("cdclip", {"TRACK001.wav", "/track=1"}, dir_.path());
+  ProgramRun run =
+      tunecut::testing::built_program("cdclip", {"TRACK001.wav", "/track=1"}, dir_.path());
   set_environment(run, server_.url());
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {

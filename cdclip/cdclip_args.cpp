@@ -28,8 +28,8 @@ std::vector<std::string> words_of(std::span<const std::string> arguments) {
 
 // Digits only, leading zeros allowed; nullopt for anything else or a value above `most`.
 std::optional<int> whole_number(std::string_view text, int least, int most) {
-  if (text.empty() || !std::all_of(text.begin(), text.end(),
-                                   [](unsigned char c) { return std::isdigit(c); }))
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
     return std::nullopt;
   text.remove_prefix(std::min(text.find_first_not_of('0'), text.size()));
   if (text.size() > 9) return std::nullopt;
@@ -61,8 +61,9 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
   bool have_name = false, have_track = false, have_wav = false;
   for (const std::string& word : words_of(arguments)) {
     if (word.front() != '/') {
-      if (have_name) return refuse("more than one file name ('" + shown(args.wav_name) +
-                                   "' and '" + shown(word) + "')");
+      if (have_name)
+        return refuse("more than one file name ('" + shown(args.wav_name) + "' and '" +
+                      shown(word) + "')");
       args.wav_name = word;
       have_name = true;
       continue;
@@ -74,8 +75,7 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
     if (name == "/track" && eq != std::string::npos) {
       if (have_track) return refuse("/track given twice");
       const auto track = read_track_text(value);
-      if (!track)
-        return refuse("track '" + shown(value) + "' is not a whole number from 1 to 99");
+      if (!track) return refuse("track '" + shown(value) + "' is not a whole number from 1 to 99");
       args.track = *track;
       have_track = true;
     } else if (name == "/speed" && eq != std::string::npos) {

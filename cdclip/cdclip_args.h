@@ -13,8 +13,8 @@ inline constexpr int max_speed = 9999;
 
 struct CdclipArgs {
   std::string wav_name;
-  int track = 0;              // 1 to 99
-  std::optional<int> speed;   // the reading speed asked for, 1 or more; none: the drive's own
+  int track = 0;             // 1 to 99
+  std::optional<int> speed;  // the reading speed asked for, 1 or more; none: the drive's own
 };
 
 struct ArgsOutcome {

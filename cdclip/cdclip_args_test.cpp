@@ -9,10 +9,21 @@ namespace {
 
 TEST(ReadTrackText, AcceptsOnlyWholeNumbersFrom1To99) {
   const std::pair<const char*, std::optional<int>> cases[] = {
-      {"1", 1},           {"005", 5},         {"99", 99},          {"0000000012", 12},
-      {"0", std::nullopt}, {"000", std::nullopt}, {"100", std::nullopt}, {"234", std::nullopt},
-      {"2.5", std::nullopt}, {"1E+07", std::nullopt}, {"+5", std::nullopt}, {"-1", std::nullopt},
-      {"", std::nullopt},  {"5a", std::nullopt}, {" 5", std::nullopt},
+      {"1", 1},
+      {"005", 5},
+      {"99", 99},
+      {"0000000012", 12},
+      {"0", std::nullopt},
+      {"000", std::nullopt},
+      {"100", std::nullopt},
+      {"234", std::nullopt},
+      {"2.5", std::nullopt},
+      {"1E+07", std::nullopt},
+      {"+5", std::nullopt},
+      {"-1", std::nullopt},
+      {"", std::nullopt},
+      {"5a", std::nullopt},
+      {" 5", std::nullopt},
       {"99999999999999999999", std::nullopt},
   };
   for (const auto& [text, track] : cases) EXPECT_EQ(read_track_text(text), track) << text;
@@ -20,9 +31,16 @@ TEST(ReadTrackText, AcceptsOnlyWholeNumbersFrom1To99) {
 
 TEST(ReadSpeedText, AcceptsWholeNumbersFrom1) {
   const std::pair<const char*, std::optional<int>> cases[] = {
-      {"4", 4},          {"04", 4},           {"52", 52},         {"9999", 9999},
-      {"0", std::nullopt}, {"10000", std::nullopt}, {"4.0", std::nullopt}, {"-4", std::nullopt},
-      {"", std::nullopt},  {"x", std::nullopt},
+      {"4", 4},
+      {"04", 4},
+      {"52", 52},
+      {"9999", 9999},
+      {"0", std::nullopt},
+      {"10000", std::nullopt},
+      {"4.0", std::nullopt},
+      {"-4", std::nullopt},
+      {"", std::nullopt},
+      {"x", std::nullopt},
   };
   for (const auto& [text, speed] : cases) EXPECT_EQ(read_speed_text(text), speed) << text;
 }

@@ -11,9 +11,9 @@
 
 #include "cdclip/accuraterip/accuraterip_id.h"
 #include "cdclip/disc/cd_audio.h"
-#include "testing/cdclip/disc_image_writer.h"
 #include "cdclip/formats/wav_header.h"
 #include "testing/cdclip/database_file.h"
+#include "testing/cdclip/disc_image_writer.h"
 #include "testing/cdclip/loopback_http_server.h"
 #include "testing/fake_drive/fake_drive.h"
 #include "testing/run_program.h"
@@ -43,7 +43,8 @@ std::set<std::string> names_in(const std::filesystem::path& dir) {
 class CdclipDrive : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const auto why = FakeDrive::unavailable_reason()) GTEST_SKIP() << "no fake CD drive: " << *why;
+    if (const auto why = FakeDrive::unavailable_reason())
+      GTEST_SKIP() << "no fake CD drive: " << *why;
     lengths = track_lengths(3, 60);
     files = write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
     bin = dir.read("disc.bin");
@@ -64,7 +65,8 @@ class CdclipDrive : public ::testing::Test {
   ProgramResult cdclip(const FakeDrive& drive, int track,
                        const std::map<std::string, std::optional<std::string>>& env) {
     auto run = tunecut::testing::built_program(
-        "cdclip", {wav_name(track), "/track=00" + std::to_string(track), "/wav", "/speed=4"}, dir.path());
+        "cdclip", {wav_name(track), "/track=00" + std::to_string(track), "/wav", "/speed=4"},
+        dir.path());
     run.env = drive.env();
     for (const auto& [k, v] : env) run.env[k] = v;
     return run_program(run);
@@ -127,35 +129,49 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
   const Row rows[] = {
       {"none", {}, plain, none, Expect::exact},
       {"jitter on 10% of reads, up to 50 samples", jitter(0.1, 50), plain, none, Expect::exact},
-      {"jitter on 50% of reads, up to 300 samples", jitter(0.5, 300), plain, none, Expect::exact_or_failure},
-      {"jitter on 10% of reads, stream not accurate", jitter(0.1, 50), inaccurate, none, Expect::exact},
-      {"dropped samples on 5% of reads, up to 20", drops(0.05, 20), plain, none, Expect::exact_or_failure},
-      {"10 sectors unreadable for 3 tries", sectors(SectorFaultKind::unreadable, 10, 3), plain, none, Expect::exact},
-      {"1 sector never readable", sectors(SectorFaultKind::unreadable, 1, 0), plain, none, Expect::failure},
-      {"10 sectors wrong on the first 2 reads, C2", sectors(SectorFaultKind::wrong_first_reads, 10, 2), plain, none,
+      {"jitter on 50% of reads, up to 300 samples", jitter(0.5, 300), plain, none,
+       Expect::exact_or_failure},
+      {"jitter on 10% of reads, stream not accurate", jitter(0.1, 50), inaccurate, none,
        Expect::exact},
-      {"10 sectors wrong on the first read, no C2", sectors(SectorFaultKind::wrong_first_reads, 10, 1), no_c2, none,
-       Expect::exact},
+      {"dropped samples on 5% of reads, up to 20", drops(0.05, 20), plain, none,
+       Expect::exact_or_failure},
+      {"10 sectors unreadable for 3 tries", sectors(SectorFaultKind::unreadable, 10, 3), plain,
+       none, Expect::exact},
+      {"1 sector never readable", sectors(SectorFaultKind::unreadable, 1, 0), plain, none,
+       Expect::failure},
+      {"10 sectors wrong on the first 2 reads, C2",
+       sectors(SectorFaultKind::wrong_first_reads, 10, 2), plain, none, Expect::exact},
+      {"10 sectors wrong on the first read, no C2",
+       sectors(SectorFaultKind::wrong_first_reads, 10, 1), no_c2, none, Expect::exact},
       {"10 sectors wrong on the first read, a cache of 1000 sectors",
        sectors(SectorFaultKind::wrong_first_reads, 10, 1), cached, none, Expect::exact},
-      {"10 sectors wrong on the first read, stream not accurate", sectors(SectorFaultKind::wrong_first_reads, 10, 1),
-       inaccurate, none, Expect::exact},
-      {"10 sectors wrong the same way every read, C2", sectors(SectorFaultKind::wrong_same, 10, 0), plain, none,
-       Expect::failure},
+      {"10 sectors wrong on the first read, stream not accurate",
+       sectors(SectorFaultKind::wrong_first_reads, 10, 1), inaccurate, none, Expect::exact},
+      {"10 sectors wrong the same way every read, C2", sectors(SectorFaultKind::wrong_same, 10, 0),
+       plain, none, Expect::failure},
       // No reading can see these: the drive flags nothing and every read agrees.
-      {"10 sectors wrong the same way every read, no C2", sectors(SectorFaultKind::wrong_same, 10, 0), no_c2, none,
-       Expect::wrong_unseen},
-      {"10 sectors wrong the same way every read, C2 never set", sectors(SectorFaultKind::wrong_same, 10, 0),
-       c2_never_set, none, Expect::wrong_unseen},
-      {"10 sectors wrong differently every read, C2", sectors(SectorFaultKind::wrong_random, 10, 0), plain, none,
-       Expect::failure},
-      {"10 sectors wrong differently every read, no C2", sectors(SectorFaultKind::wrong_random, 10, 0), no_c2, none,
-       Expect::failure},
+      {"10 sectors wrong the same way every read, no C2",
+       sectors(SectorFaultKind::wrong_same, 10, 0), no_c2, none, Expect::wrong_unseen},
+      {"10 sectors wrong the same way every read, C2 never set",
+       sectors(SectorFaultKind::wrong_same, 10, 0), c2_never_set, none, Expect::wrong_unseen},
+      {"10 sectors wrong differently every read, C2", sectors(SectorFaultKind::wrong_random, 10, 0),
+       plain, none, Expect::failure},
+      {"10 sectors wrong differently every read, no C2",
+       sectors(SectorFaultKind::wrong_random, 10, 0), no_c2, none, Expect::failure},
       {"read offset +667, given", offset(667), plain, offset_667, Expect::exact},
-      {"read offset -1164, given", offset(-1164), plain, {{"CDCLIP_READ_OFFSET", "-1164"}}, Expect::exact},
-      {"read offset +667 on the last track, no overread", offset(667), plain, offset_667, Expect::exact, 3, 667},
-      {"read offset +667 on the last track, overread", offset(667), overread,
-       {{"CDCLIP_READ_OFFSET", "+667"}, {"CDCLIP_OVERREAD", "1"}}, Expect::exact, 3},
+      {"read offset -1164, given",
+       offset(-1164),
+       plain,
+       {{"CDCLIP_READ_OFFSET", "-1164"}},
+       Expect::exact},
+      {"read offset +667 on the last track, no overread", offset(667), plain, offset_667,
+       Expect::exact, 3, 667},
+      {"read offset +667 on the last track, overread",
+       offset(667),
+       overread,
+       {{"CDCLIP_READ_OFFSET", "+667"}, {"CDCLIP_OVERREAD", "1"}},
+       Expect::exact,
+       3},
   };
   std::printf("%-62s %6s %9s %7s\n", "fault", "exit", "read/sec", "seconds");
   for (const Row& row : rows) {
@@ -163,20 +179,24 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
     FakeDrive drive(dir.path(), files.cue, row.faults, row.setup);
     const auto started = std::chrono::steady_clock::now();
     const ProgramResult r = cdclip(drive, row.track, row.env);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const std::string wav = wav_name(row.track);
     const bool made = names_in(dir.path()).contains(wav);
     const bool exact = made && dir.read(wav) == exact_wav(row.track, row.silent_end);
     std::printf("%-62s %6d %9.2f %7.2f%s\n", row.name, r.exit_code,
-                static_cast<double>(drive.sectors_read()) / lengths[static_cast<std::size_t>(row.track - 1)],
+                static_cast<double>(drive.sectors_read()) /
+                    lengths[static_cast<std::size_t>(row.track - 1)],
                 seconds, r.exit_code == 0 && !exact ? "  (wrong copy)" : "");
     const bool offset_given = row.env.contains("CDCLIP_READ_OFFSET");
-    EXPECT_EQ(r.err.starts_with("cdclip: warning: no read offset for this drive"), !offset_given) << row.name;
+    EXPECT_EQ(r.err.starts_with("cdclip: warning: no read offset for this drive"), !offset_given)
+        << row.name;
     if (r.exit_code == 0) {
       EXPECT_NE(row.expect, Expect::failure) << row.name << ": " << r.err;
       // The final line names the drive and the offset, after the test pass's CRC.
-      const std::string reader = "drive TUNECUT FAKE DRIVE 1.0, read offset " +
-                                 (offset_given ? *row.env.at("CDCLIP_READ_OFFSET") : std::string("0"));
+      const std::string reader =
+          "drive TUNECUT FAKE DRIVE 1.0, read offset " +
+          (offset_given ? *row.env.at("CDCLIP_READ_OFFSET") : std::string("0"));
       EXPECT_NE(r.err.find(", test CRC32 "), std::string::npos) << row.name << ": " << r.err;
       EXPECT_NE(r.err.find(", " + reader + ", "), std::string::npos) << row.name << ": " << r.err;
       EXPECT_EQ(exact, row.expect != Expect::wrong_unseen) << row.name << ": " << r.err;
@@ -196,7 +216,8 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
 std::string sums_of(const std::string& final_line) {
   const std::size_t from = final_line.find("CRC32 ");
   const std::size_t to = final_line.find(", ", final_line.find("AccurateRip v1 "));
-  return from == std::string::npos || to == std::string::npos ? "" : final_line.substr(from, to - from);
+  return from == std::string::npos || to == std::string::npos ? ""
+                                                              : final_line.substr(from, to - from);
 }
 
 TEST_F(CdclipDrive, TheFinalLineCarriesTheSameSumsAsTheImagesAndTheTestPassAgrees) {
@@ -207,7 +228,8 @@ TEST_F(CdclipDrive, TheFinalLineCarriesTheSameSumsAsTheImagesAndTheTestPassAgree
   for (int k = 1; k <= 3; ++k) {
     const ProgramResult from_drive = cdclip(drive, k, {{"CDCLIP_READ_OFFSET", "0"}});
     ASSERT_EQ(from_drive.exit_code, 0) << from_drive.err;
-    auto image = tunecut::testing::built_program("cdclip", {"IMAGE.wav", "/track=" + std::to_string(k)}, dir.path());
+    auto image = tunecut::testing::built_program(
+        "cdclip", {"IMAGE.wav", "/track=" + std::to_string(k)}, dir.path());
     image.env["CDCLIP_DEVICE"] = files.cue.string();
     const ProgramResult from_image = run_program(image);
     ASSERT_EQ(from_image.exit_code, 0) << from_image.err;
@@ -216,8 +238,9 @@ TEST_F(CdclipDrive, TheFinalLineCarriesTheSameSumsAsTheImagesAndTheTestPassAgree
     EXPECT_EQ(sums_of(from_drive.err), sums) << "track " << k;
     const std::string crc = sums.substr(6, 8);
     // No database answers here (the lookup goes to a closed port): both passes were read.
-    EXPECT_NE(from_drive.err.find(", test CRC32 " + crc +
-                                  ", AccurateRip: unreachable, drive TUNECUT FAKE DRIVE 1.0, read offset 0, "),
+    EXPECT_NE(from_drive.err.find(
+                  ", test CRC32 " + crc +
+                  ", AccurateRip: unreachable, drive TUNECUT FAKE DRIVE 1.0, read offset 0, "),
               std::string::npos)
         << from_drive.err;
     EXPECT_EQ(dir.read(wav_name(k)), exact_wav(k));
@@ -251,17 +274,22 @@ TEST_F(CdclipDrive, ADatabaseMatchMakesOnePassEnoughAndAnotherPressingReadsTwo) 
     std::filesystem::create_directories(own);
     FakeDrive drive(own, files.cue, {});
     const auto started = std::chrono::steady_clock::now();
-    const ProgramResult r = cdclip(drive, 2, {{"CDCLIP_READ_OFFSET", "0"},
-                                              {"CDCLIP_ACCURATERIP_URL", server.url() + "/db"},
-                                              {"no_proxy", "127.0.0.1"}});
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const ProgramResult r = cdclip(drive, 2,
+                                   {{"CDCLIP_READ_OFFSET", "0"},
+                                    {"CDCLIP_ACCURATERIP_URL", server.url() + "/db"},
+                                    {"no_proxy", "127.0.0.1"}});
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(dir.read(wav_name(2)), exact_wav(2));
-    EXPECT_NE(r.err.find(", " + row.verdict + ", drive TUNECUT FAKE DRIVE 1.0"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(", " + row.verdict + ", drive TUNECUT FAKE DRIVE 1.0"), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find("test CRC32") == std::string::npos, row.one_pass) << r.err;
     const double per_sector = static_cast<double>(drive.sectors_read()) / lengths[1];
-    if (row.one_pass) EXPECT_LE(per_sector, 1.1);
-    else EXPECT_GE(per_sector, 2.0);
+    if (row.one_pass)
+      EXPECT_LE(per_sector, 1.1);
+    else
+      EXPECT_GE(per_sector, 2.0);
     std::printf("database %-5s: %.2f sectors read per track sector, %.2f s\n", row.name.c_str(),
                 per_sector, seconds);
     std::filesystem::remove(dir.path() / wav_name(2));
@@ -273,21 +301,25 @@ TEST_F(CdclipDrive, AnUnverifiedCopyIsKeptOnlyOnRequestAndTheOffsetIsForDrivesOn
   DriveFaults bad;
   bad.sectors = {{SectorFaultKind::unreadable, track_start(2) + 100, 3, 0}};
   FakeDrive drive(dir.path(), files.cue, bad);
-  const ProgramResult r = cdclip(drive, 2, {{"CDCLIP_KEEP_SUSPECT", "1"}, {"CDCLIP_READ_OFFSET", "0"}});
+  const ProgramResult r =
+      cdclip(drive, 2, {{"CDCLIP_KEEP_SUSPECT", "1"}, {"CDCLIP_READ_OFFSET", "0"}});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(r.err.starts_with("cdclip: copy not verified: 3 suspect sectors in track 2, the first at sector " +
-                                std::to_string(track_start(2) + 100) + " (0:01.33 into the track)"))
+  EXPECT_TRUE(r.err.starts_with(
+      "cdclip: copy not verified: 3 suspect sectors in track 2, the first at sector " +
+      std::to_string(track_start(2) + 100) + " (0:01.33 into the track)"))
       << r.err;
   EXPECT_TRUE(r.err.ends_with("; the unverified copy is kept as TRACK002.suspect.wav\n")) << r.err;
-  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.bin", "disc.cue", "TRACK002.suspect.wav"}));
+  EXPECT_EQ(names_in(dir.path()),
+            (std::set<std::string>{"disc.bin", "disc.cue", "TRACK002.suspect.wav"}));
   EXPECT_EQ(dir.read("TRACK002.suspect.wav").size(), exact_wav(2).size());
 
   auto image = tunecut::testing::built_program("cdclip", {"IMAGE.wav", "/track=2"}, dir.path());
   image.env = {{"CDCLIP_DEVICE", files.cue.string()}, {"CDCLIP_READ_OFFSET", "+667"}};
   const ProgramResult from_image = run_program(image);
   EXPECT_EQ(from_image.exit_code, 0);
-  EXPECT_TRUE(from_image.err.starts_with(
-      "cdclip: CDCLIP_READ_OFFSET is not applied to a disc image, which holds the disc's own samples\n"))
+  EXPECT_TRUE(
+      from_image.err.starts_with("cdclip: CDCLIP_READ_OFFSET is not applied to a disc image, which "
+                                 "holds the disc's own samples\n"))
       << from_image.err;
   EXPECT_EQ(dir.read("IMAGE.wav"), exact_wav(2));
 }

@@ -19,9 +19,9 @@
 #include <thread>
 
 #include "cdclip/disc/cd_audio.h"
+#include "cdclip/formats/wav_header.h"
 #include "testing/cdclip/disc_image_writer.h"
 #include "testing/cdclip/nrg_image.h"
-#include "cdclip/formats/wav_header.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -388,7 +388,8 @@ TEST(CdclipHostile, TocFilesThatNameTheirFolderAreRefusedBeforeLibcdioReadsThem)
   const struct {
     std::string what, text, err;
   } cases[] = {
-      {"a NUL in a name", std::string("CD_DA\n\nTRACK \0\0\0\0\nFILE \"\0ima\0\0UA\0\377D\0\377\377\377", 39),
+      {"a NUL in a name",
+       std::string("CD_DA\n\nTRACK \0\0\0\0\nFILE \"\0ima\0\0UA\0\377D\0\377\377\377", 39),
        "cdclip: the TOC file " + toc + " is not a text file\n"},
       {"an empty name", "CD_DA\nTRACK AUDIO\nFILE \"\" 0\n",
        "cdclip: the data file " + dir.path().string() + "/ is not a regular file\n"},
@@ -479,7 +480,8 @@ TEST(CdclipHostile, TheNextCopySweepsWhatKilledCopiesLeftAndSparesOneBeingWritte
   ASSERT_EQ(held_file.size(), 1u);
 
   // A copy killed halfway leaves its temporary file and its temporary folder.
-  const Started killed = start_stopped_midway(dir.path(), disc.cue.string(), "A.wav", env, held_file);
+  const Started killed =
+      start_stopped_midway(dir.path(), disc.cue.string(), "A.wav", env, held_file);
   ASSERT_NE(killed.pid, -1) << "every copy ended before it could be stopped";
   ::kill(killed.pid, SIGKILL);
   EXPECT_EQ(end_of(killed).term_signal, SIGKILL);

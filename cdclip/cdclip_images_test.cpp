@@ -7,8 +7,8 @@
 #include <set>
 
 #include "cdclip/disc/cd_audio.h"
-#include "testing/cdclip/disc_image_writer.h"
 #include "cdclip/formats/wav_header.h"
+#include "testing/cdclip/disc_image_writer.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -63,12 +63,14 @@ fs::path cut_toc(const fs::path& folder, std::uint64_t bytes) {
 
 TEST(CdclipImages, CopiesWhatTheImageHoldsWholeAndRefusesTheRestWithAReason) {
   const std::uint64_t whole = 3 * track_bytes;
-  const std::string in_track_2 = "cdclip: the image ends inside track 2 (@/disc.bin holds 500000 bytes)\n";
+  const std::string in_track_2 =
+      "cdclip: the image ends inside track 2 (@/disc.bin holds 500000 bytes)\n";
   const Case cases[] = {
       {"a whole image", [](const fs::path& d) { return cut_bin(d, whole); }, 2, "", 150},
       {"a BIN cut inside track 2: track 1 is whole",
        [](const fs::path& d) { return cut_bin(d, 500000); }, 1, "", 150},
-      {"a BIN cut inside track 2", [](const fs::path& d) { return cut_bin(d, 500000); }, 2, in_track_2},
+      {"a BIN cut inside track 2", [](const fs::path& d) { return cut_bin(d, 500000); }, 2,
+       in_track_2},
       {"a BIN cut inside track 2: track 3", [](const fs::path& d) { return cut_bin(d, 500000); }, 3,
        "cdclip: the image ends before track 3 (@/disc.bin holds 500000 bytes)\n"},
       {"a BIN cut inside the first track at a sector's end",
@@ -79,8 +81,9 @@ TEST(CdclipImages, CopiesWhatTheImageHoldsWholeAndRefusesTheRestWithAReason) {
        "cdclip: the image ends inside track 3 (@/disc.bin ends 1352 bytes into a sector)\n"},
       {"the last track one byte short", [](const fs::path& d) { return cut_bin(d, whole - 1); }, 3,
        "cdclip: the image ends inside track 3 (@/disc.bin ends 2351 bytes into a sector)\n"},
-      {"a BIN cut where track 3 begins", [](const fs::path& d) { return cut_bin(d, 2 * track_bytes); },
-       3, "cdclip: the image ends before track 3 (@/disc.bin holds 705600 bytes)\n"},
+      {"a BIN cut where track 3 begins",
+       [](const fs::path& d) { return cut_bin(d, 2 * track_bytes); }, 3,
+       "cdclip: the image ends before track 3 (@/disc.bin holds 705600 bytes)\n"},
       // Nothing tells a BIN cut at a sector's end inside the last track from a shorter last
       // track: every sector of it is in the file, and that is what is copied.
       {"a BIN cut at a sector's end inside the last track",
@@ -127,14 +130,18 @@ TEST(CdclipImages, CopiesWhatTheImageHoldsWholeAndRefusesTheRestWithAReason) {
     const std::set<fs::path> before(fs::directory_iterator(dir.path()), fs::directory_iterator());
     ProgramRun run;
     // A hang would end by SIGKILL after 30 seconds, and fail the case.
-    run.argv = {"/usr/bin/timeout", "--signal=KILL", "30",
-                tunecut::testing::program_path("cdclip").string(), "T.wav",
+    run.argv = {"/usr/bin/timeout",
+                "--signal=KILL",
+                "30",
+                tunecut::testing::program_path("cdclip").string(),
+                "T.wav",
                 "/track=" + std::to_string(c.track)};
     run.cwd = dir.path();
     run.env["CDCLIP_DEVICE"] = device.string();
     const ProgramResult r = run_program(run);
     std::string err = c.err;
-    if (const std::size_t at = err.find('@'); at != std::string::npos) err.replace(at, 1, dir.path().string());
+    if (const std::size_t at = err.find('@'); at != std::string::npos)
+      err.replace(at, 1, dir.path().string());
     const std::set<fs::path> after(fs::directory_iterator(dir.path()), fs::directory_iterator());
     if (c.err.empty()) {
       EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
@@ -168,7 +175,8 @@ TEST(CdclipImages, TakesTrackNumbersAsTheCueSheetGivesThem) {
   for (const char* missing : {"2", "3", "6"}) {
     const ProgramResult r = run_track(missing);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "cdclip: track " + std::string(missing) + " is not on the disc (tracks 1 and 5)\n");
+    EXPECT_EQ(r.err,
+              "cdclip: track " + std::string(missing) + " is not on the disc (tracks 1 and 5)\n");
   }
 }
 

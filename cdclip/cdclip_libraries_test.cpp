@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "testing/cdclip/disc_image_writer.h"
 #include "cdclip/formats/wav_header.h"
+#include "testing/cdclip/disc_image_writer.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 

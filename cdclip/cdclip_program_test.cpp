@@ -2,13 +2,12 @@
 // error, refusals that leave no file, Ctrl-C, a full disk, a file size limit and a reader
 // of standard error that went away.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cctype>
 #include <chrono>
@@ -18,8 +17,8 @@
 
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/crc32.h"
-#include "testing/cdclip/disc_image_writer.h"
 #include "cdclip/formats/wav_header.h"
+#include "testing/cdclip/disc_image_writer.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -51,7 +50,8 @@ std::string expected_wav(int track, std::int32_t sectors) {
 ProgramResult run_cdclip(const TempDir& dir, const std::string& device, const std::string& wav,
                          const std::string& track_text) {
   ProgramRun run;
-  run.argv = {cdclip_path(), wav, "/track=" + track_text, "/wav", "/speed=4", "", "", "", "", "", ""};
+  run.argv = {
+      cdclip_path(), wav, "/track=" + track_text, "/wav", "/speed=4", "", "", "", "", "", ""};
   run.cwd = dir.path();
   run.env["CDCLIP_DEVICE"] = device;
   run.env["CDCLIP_ACCURATERIP"] = std::nullopt;  // an image: no lookup unless asked for
@@ -87,8 +87,10 @@ TEST(CdclipProgram, CopiesEveryTrackBitForBitAndEndsWithOneLineOfItsSums) {
     const char* lengths[] = {"0:01.06", "0:01.26", "0:01.02", "0:01.34"};
     const std::string path = (dir.path() / wav).string();
     char head[256];
-    std::snprintf(head, sizeof head, "Track 0%d: %s, %d sectors (%s), CRC32 %08X, "
-                  "AccurateRip v1 %s v2 %s, AccurateRip: off, ", k, wav.c_str(), disc_lengths[k - 1], lengths[k - 1],
+    std::snprintf(head, sizeof head,
+                  "Track 0%d: %s, %d sectors (%s), CRC32 %08X, "
+                  "AccurateRip v1 %s v2 %s, AccurateRip: off, ",
+                  k, wav.c_str(), disc_lengths[k - 1], lengths[k - 1],
                   crc32_update_portable(0, track_audio(k, disc_lengths[k - 1])),
                   independent_accuraterip(path, 1, k, 4).c_str(),
                   independent_accuraterip(path, 2, k, 4).c_str());
@@ -106,7 +108,8 @@ TEST(CdclipProgram, CopiesEveryTrackBitForBitAndEndsWithOneLineOfItsSums) {
 
 TEST(CdclipProgram, ReadsTheBinThatTheCueSheetNamesAndCleansUpItsAlias) {
   TempDir dir, temp;
-  const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "album.cue", "Album (2001).bin"});
+  const auto files =
+      write_disc_image(dir.path(), {disc_lengths, {}, "album.cue", "Album (2001).bin"});
   ProgramRun run;
   run.argv = {cdclip_path(), "T.wav", "/track=3"};
   run.cwd = dir.path();
@@ -145,8 +148,7 @@ TEST(CdclipProgram, RefusesAtOnceWithOneLineAndNoFile) {
 }
 
 // Starts cdclip with standard error on `err_fd` and gives its process id.
-pid_t start_cdclip(const TempDir& dir, const std::string& cue, const std::string& wav,
-                   int err_fd) {
+pid_t start_cdclip(const TempDir& dir, const std::string& cue, const std::string& wav, int err_fd) {
   const std::string path = cdclip_path();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -173,7 +175,8 @@ bool holds_temporary_file(const TempDir& dir) {
 
 TEST(CdclipProgram, ASignalDuringTheCopyLeavesNoWavAndNoTemporaryFile) {
   TempDir dir;
-  const auto files = write_disc_image(dir.path(), {{6 * 60 * sectors_per_second}, {}, "disc.cue", ""});
+  const auto files =
+      write_disc_image(dir.path(), {{6 * 60 * sectors_per_second}, {}, "disc.cue", ""});
   const int null = ::open("/dev/null", O_WRONLY);
   for (int signal_number : {SIGINT, SIGTERM}) {
     bool caught_midway = false;
@@ -268,8 +271,7 @@ TEST(CdclipProgram, ShowsProgressOnATerminal) {
       << screen;
   EXPECT_NE(screen.find("\rTrack 01 [##############################] 100%"), std::string::npos)
       << screen;
-  EXPECT_NE(screen.find("\r\x1b[KTrack 01: T.wav, 80 sectors (0:01.06), CRC32 "),
-            std::string::npos)
+  EXPECT_NE(screen.find("\r\x1b[KTrack 01: T.wav, 80 sectors (0:01.06), CRC32 "), std::string::npos)
       << screen;
 }
 

@@ -9,10 +9,10 @@
 
 #include "cdclip/accuraterip/accuraterip_lookup.h"
 #include "cdclip/cdclip_args.h"
+#include "cdclip/copy/rip_track.h"
+#include "cdclip/disc/failure.h"
 #include "cdclip/drive_settings.h"
 #include "cdclip/open_disc.h"
-#include "cdclip/disc/failure.h"
-#include "cdclip/copy/rip_track.h"
 #include "cdclip/stop_signal.h"
 
 namespace tunecut::cdclip {
@@ -34,8 +34,9 @@ void copy_track(const CdclipArgs& args) {
   if (disc->is_image() && settings.options.read_offset_samples)
     note("CDCLIP_READ_OFFSET is not applied to a disc image, which holds the disc's own samples");
   if (!disc->is_image() && !settings.options.read_offset_samples)
-    note("warning: no read offset for this drive (CDCLIP_READ_OFFSET); the copy may be shifted "
-         "against copies from other drives");
+    note(
+        "warning: no read offset for this drive (CDCLIP_READ_OFFSET); the copy may be shifted "
+        "against copies from other drives");
   if (args.speed && !disc->is_image()) disc->set_speed(*args.speed);  // the drive may round it
   if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
 
@@ -74,8 +75,7 @@ int cdclip_main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ArgsOutcome outcome = read_cdclip_args(arguments);
   if (!outcome.args) {
-    return report_failure(outcome.error +
-                          " (use: cdclip FILE.wav /track=N [/wav] [/speed=N])");
+    return report_failure(outcome.error + " (use: cdclip FILE.wav /track=N [/wav] [/speed=N])");
   }
   try {
     copy_track(*outcome.args);

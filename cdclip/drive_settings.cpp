@@ -38,8 +38,9 @@ DriveSettings read_drive_settings(const std::function<const char*(const char*)>&
     std::string digits = offset;
     if (digits[0] == '+') digits.erase(0, 1);
     long long samples = 0;
-    if (digits.empty() || (offset[0] == '+' && (digits[0] == '+' || digits[0] == '-')) || !read_whole(digits, &samples) ||
-        samples < -most_offset_samples || samples > most_offset_samples) {
+    if (digits.empty() || (offset[0] == '+' && (digits[0] == '+' || digits[0] == '-')) ||
+        !read_whole(digits, &samples) || samples < -most_offset_samples ||
+        samples > most_offset_samples) {
       settings.error = quoted("CDCLIP_READ_OFFSET", offset) +
                        "; it takes the drive's read offset in samples, such as +667 or -1164";
       return settings;
@@ -54,7 +55,8 @@ DriveSettings read_drive_settings(const std::function<const char*(const char*)>&
   if (const char* limit = lookup("CDCLIP_TIME_LIMIT"); limit && *limit) {
     long long seconds = 0;
     if (!read_whole(limit, &seconds) || seconds < 1 || seconds > most_time_limit_seconds) {
-      settings.error = quoted("CDCLIP_TIME_LIMIT", limit) + "; it takes a number of seconds, 1 or more";
+      settings.error =
+          quoted("CDCLIP_TIME_LIMIT", limit) + "; it takes a number of seconds, 1 or more";
       return settings;
     }
     o.time_limit = std::chrono::seconds(seconds);

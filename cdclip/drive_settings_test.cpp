@@ -18,7 +18,8 @@ TEST(DriveSettings, ReadsTheOffsetTheSwitchesAndTheTimeLimitOrSaysWhatIsWrong) {
     std::string suspect{};
     std::optional<int> seconds = std::nullopt;
   };
-  const std::string offset_help = "; it takes the drive's read offset in samples, such as +667 or -1164";
+  const std::string offset_help =
+      "; it takes the drive's read offset in samples, such as +667 or -1164";
   const Case cases[] = {
       {{}, "", std::nullopt},
       {{{"CDCLIP_READ_OFFSET", ""}}, "", std::nullopt},
@@ -35,7 +36,8 @@ TEST(DriveSettings, ReadsTheOffsetTheSwitchesAndTheTimeLimitOrSaysWhatIsWrong) {
       {{{"CDCLIP_OVERREAD", "yes"}}, "CDCLIP_OVERREAD is 'yes'; it takes 1 or 0"},
       {{{"CDCLIP_KEEP_SUSPECT", "1"}}, "", std::nullopt, false, "TRACK005.suspect.wav"},
       {{{"CDCLIP_TIME_LIMIT", "90"}}, "", std::nullopt, false, "", 90},
-      {{{"CDCLIP_TIME_LIMIT", "0"}}, "CDCLIP_TIME_LIMIT is '0'; it takes a number of seconds, 1 or more"},
+      {{{"CDCLIP_TIME_LIMIT", "0"}},
+       "CDCLIP_TIME_LIMIT is '0'; it takes a number of seconds, 1 or more"},
   };
   for (const Case& c : cases) {
     auto lookup = [&](const char* name) -> const char* {
@@ -43,14 +45,16 @@ TEST(DriveSettings, ReadsTheOffsetTheSwitchesAndTheTimeLimitOrSaysWhatIsWrong) {
       return it == c.env.end() ? nullptr : it->second.c_str();
     };
     const DriveSettings s = read_drive_settings(lookup, "TRACK005.wav");
-    const std::string row = c.env.empty() ? "(none)" : c.env.begin()->first + "=" + c.env.begin()->second;
+    const std::string row =
+        c.env.empty() ? "(none)" : c.env.begin()->first + "=" + c.env.begin()->second;
     EXPECT_EQ(s.error, c.error) << row;
     if (!c.error.empty()) continue;
     EXPECT_EQ(s.options.read_offset_samples, c.offset) << row;
     EXPECT_EQ(s.options.overread, c.overread) << row;
     EXPECT_EQ(s.options.suspect_name, c.suspect) << row;
-    EXPECT_EQ(s.options.time_limit ? std::optional<int>(static_cast<int>(s.options.time_limit->count()))
-                                   : std::nullopt,
+    EXPECT_EQ(s.options.time_limit
+                  ? std::optional<int>(static_cast<int>(s.options.time_limit->count()))
+                  : std::nullopt,
               c.seconds)
         << row;
   }

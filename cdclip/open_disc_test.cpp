@@ -3,18 +3,17 @@
 // the cue sheet's own data file, TOC images, data tracks, images that cannot be read.
 #include "cdclip/open_disc.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <fstream>
 
-#include "cdclip/disc/cd_audio.h"
-#include "testing/cdclip/disc_image_writer.h"
-#include "cdclip/disc/failure.h"
-#include "testing/cdclip/fake_track_file.h"
 #include "cdclip/copy/rip_track.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/failure.h"
 #include "cdclip/formats/wav_header.h"
+#include "testing/cdclip/disc_image_writer.h"
+#include "testing/cdclip/fake_track_file.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::cdclip {
@@ -79,9 +78,11 @@ TEST(OpenDisc, ReadsTheFirstMiddleAndLastTrackOfEveryKindOfCueSheetExactly) {
        FileSplit::at_index01, 30},
       {"MOTOROLA per track, pregaps opening each file", DataFileFormat::motorola,
        FileSplit::at_index00, 30},
-      {"WAVE per track, pregaps opening each file", DataFileFormat::wave, FileSplit::at_index00, 30},
+      {"WAVE per track, pregaps opening each file", DataFileFormat::wave, FileSplit::at_index00,
+       30},
       {"FLAC per track", DataFileFormat::flac, FileSplit::at_index01, 0},
-      {"FLAC per track, pregaps opening each file", DataFileFormat::flac, FileSplit::at_index00, 30},
+      {"FLAC per track, pregaps opening each file", DataFileFormat::flac, FileSplit::at_index00,
+       30},
   };
   // A pregap (INDEX 00) belongs to the track before it, wherever its file begins, so every
   // copy is the generated track whole; the track numbers skip.
@@ -137,8 +138,10 @@ TEST(OpenDisc, ReadsTheDataFileThatTheCueSheetNames) {
       EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, disc_lengths[k - 1])) << "track " << k;
   }
   EXPECT_TRUE(std::filesystem::is_empty(temp.path()));  // the alias folder is gone
-  if (old_tmpdir) ::setenv("TMPDIR", saved.c_str(), 1);
-  else ::unsetenv("TMPDIR");
+  if (old_tmpdir)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
 }
 
 TEST(OpenDisc, ReadsATocImage) {
@@ -176,14 +179,18 @@ TEST(OpenDisc, RefusesImagesItCannotRead) {
   dir.write("a.mp3", "ID3\x03\0\0\0\0\0\0\xFF\xFB\x90\x00"s);
   dir.write("tagged.cue", "FILE \"a.mp3\" WAVE\n" + track);
   dir.write("aiff.cue", "FILE \"a.aiff\" WAVE\n" + track);
-  dir.write("a.aiff", "FORM\0\0\0\x20" "AIFFCOMM"s);
+  dir.write("a.aiff",
+            "FORM\0\0\0\x20"
+            "AIFFCOMM"s);
   // 48 kHz: the format chunk of a WAVE file of other audio than the CD's.
-  std::string wave48 = "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xBB\0\0"
-                       "\0\xEE\x02\0\x04\0\x10\0data\0\0\0\0"s;
+  std::string wave48 =
+      "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xBB\0\0"
+      "\0\xEE\x02\0\x04\0\x10\0data\0\0\0\0"s;
   dir.write("48k.wav", wave48);
   dir.write("48k.cue", "FILE \"48k.wav\" WAVE\n" + track);
-  dir.write("mixed.cue", "FILE \"good.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
-                        "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n");
+  dir.write("mixed.cue",
+            "FILE \"good.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n"
+            "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n");
   write_disc_image(dir.path(), {{10}, {}, "w.cue", "", DataFileFormat::wave});
   dir.write("wdata.cue", "FILE \"w.wav\" WAVE\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
   dir.write("noise.iso", std::string(5000, 'x'));
@@ -191,17 +198,16 @@ TEST(OpenDisc, RefusesImagesItCannotRead) {
   const std::pair<std::string, std::string> cases[] = {
       {d + "/none.cue", "cannot open " + d + "/none.cue: No such file or directory"},
       {d + "/junk.cue", "the cue sheet " + d + "/junk.cue holds no tracks"},
-      {d + "/lost.cue",
-       "the cue sheet " + d + "/lost.cue names the data file " + d +
-           "/lost.bin, which cannot be found"},
-      {d + "/mp3.cue",
-       "the data file " + d + "/a.mp3 is of the type MP3, which cdclip does not read (cdclip "
-       "reads BINARY, MOTOROLA, WAVE and FLAC data files)"},
+      {d + "/lost.cue", "the cue sheet " + d + "/lost.cue names the data file " + d +
+                            "/lost.bin, which cannot be found"},
+      {d + "/mp3.cue", "the data file " + d +
+                           "/a.mp3 is of the type MP3, which cdclip does not read (cdclip "
+                           "reads BINARY, MOTOROLA, WAVE and FLAC data files)"},
       {d + "/tagged.cue", "the data file " + d + "/a.mp3 is an MP3 file (cdclip reads BINARY"},
       {d + "/aiff.cue", "the data file " + d + "/a.aiff is an AIFF file (cdclip reads BINARY"},
-      {d + "/48k.cue",
-       "the WAVE file " + d + "/48k.wav holds 48000 Hz 16-bit audio of 2 channels; cdclip reads "
-       "44.1 kHz 16-bit stereo PCM"},
+      {d + "/48k.cue", "the WAVE file " + d +
+                           "/48k.wav holds 48000 Hz 16-bit audio of 2 channels; cdclip reads "
+                           "44.1 kHz 16-bit stereo PCM"},
       {d + "/mixed.cue",
        "the data file good.bin holds sectors of 2048 and of 2352 bytes; cdclip reads data files of "
        "one sector size"},

@@ -9,9 +9,9 @@
 
 #include "base/sys/ascii_case.h"
 #include "batchsh/batch_file.h"
+#include "batchsh/blanks_and_words.h"
 #include "batchsh/command_parse.h"
 #include "batchsh/substitution.h"
-#include "batchsh/blanks_and_words.h"
 
 using namespace tunecut::batchsh;
 

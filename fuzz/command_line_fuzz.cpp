@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/program/command_tail.h"
 #include "base/error/error.h"
+#include "base/program/command_tail.h"
 #include "tunecut/parse_command_line.h"
 #include "tunecut/track_loop.h"
 
@@ -45,8 +45,8 @@ void check_command(std::string_view command) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string tail = tunecut::normalise_command_tail(
-      std::string(reinterpret_cast<const char*>(data), size));
+  std::string tail =
+      tunecut::normalise_command_tail(std::string(reinterpret_cast<const char*>(data), size));
   for (char c : tail)
     if (c >= 'a' && c <= 'z') std::abort();
   float speed = 0;

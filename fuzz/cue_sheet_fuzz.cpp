@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cdclip/image/cue_disc.h"
-#include "cdclip/formats/cue_sheet.h"
 #include "cdclip/disc/failure.h"
+#include "cdclip/formats/cue_sheet.h"
+#include "cdclip/image/cue_disc.h"
 
 namespace {
 
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (piece.sectors <= 0 || piece.first_sector < 0) std::abort();
       sectors += piece.sectors;
       const auto f = static_cast<std::size_t>(piece.file);
-      const auto whole = static_cast<std::int64_t>(sizes[f].bytes / static_cast<std::uint64_t>(track.sector_bytes));
+      const auto whole = static_cast<std::int64_t>(sizes[f].bytes /
+                                                   static_cast<std::uint64_t>(track.sector_bytes));
       if (track.missing.empty() && track.sector_bytes == sheet.tracks[i].sector_bytes &&
           piece.first_sector + piece.sectors > whole)
         std::abort();

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cdclip/disc/cd_audio.h"
-#include "cdclip/open_disc.h"
 #include "cdclip/disc/failure.h"
+#include "cdclip/open_disc.h"
 
 namespace {
 

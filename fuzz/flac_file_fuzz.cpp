@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tunecut::cdclip;
   std::unique_ptr<DataFileAudio> audio;
   try {
-    audio = open_flac_audio(image_bytes_in_memory("f.flac", std::vector<std::uint8_t>(data, data + size)));
+    audio = open_flac_audio(
+        image_bytes_in_memory("f.flac", std::vector<std::uint8_t>(data, data + size)));
   } catch (const CdclipFailure& f) {
     check_reason(f.reason);
     return 0;

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cdclip/disc/cd_audio.h"
-#include "cdclip/image/data_file_audio.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/formats/wave_file.h"
+#include "cdclip/image/data_file_audio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace tunecut::cdclip;

@@ -14,7 +14,16 @@
 namespace tunecut {
 
 enum class FileSystemCall {
-  current_directory, list_directory, open, write, cut, seek, close, create, kind, remove
+  current_directory,
+  list_directory,
+  open,
+  write,
+  cut,
+  seek,
+  close,
+  create,
+  kind,
+  remove
 };
 
 class FaultInjectingFileSystem final : public TextFileSystem {

@@ -33,8 +33,10 @@ std::vector<std::string> make_env(const ProgramRun& run) {
     }
   }
   for (const auto& [k, v] : run.env) {
-    if (v) entries[k] = *v;
-    else entries.erase(k);
+    if (v)
+      entries[k] = *v;
+    else
+      entries.erase(k);
   }
   std::vector<std::string> out;
   out.reserve(entries.size());
@@ -61,8 +63,10 @@ ProgramResult run_program(const ProgramRun& run) {
   pid_t pid = ::fork();
   check(pid >= 0, "fork");
   if (pid == 0) {
-    if (run.stdin_closed) ::close(0);
-    else ::dup2(in_pipe[0], 0);
+    if (run.stdin_closed)
+      ::close(0);
+    else
+      ::dup2(in_pipe[0], 0);
     ::dup2(out_pipe[1], 1);
     ::dup2(err_pipe[1], 2);
     ::signal(SIGINT, SIG_DFL);
@@ -116,8 +120,10 @@ ProgramResult run_program(const ProgramRun& run) {
   }
   int status = 0;
   check(sys::retry_on_eintr([&] { return ::waitpid(pid, &status, 0); }) >= 0, "waitpid");
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
+  if (WIFEXITED(status))
+    result.exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.term_signal = WTERMSIG(status);
   return result;
 }
 

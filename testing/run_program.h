@@ -21,10 +21,10 @@ struct ProgramRun {
 };
 
 struct ProgramResult {
-  int exit_code = -1;    // -1 when the program was ended by a signal
-  int term_signal = 0;   // the signal that ended it, 0 when it exited
-  std::string out;       // standard output
-  std::string err;       // standard error
+  int exit_code = -1;   // -1 when the program was ended by a signal
+  int term_signal = 0;  // the signal that ended it, 0 when it exited
+  std::string out;      // standard output
+  std::string err;      // standard error
 };
 
 ProgramResult run_program(const ProgramRun& run);

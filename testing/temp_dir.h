@@ -18,9 +18,10 @@ class TempDir {
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
   // Writes bytes to a file in the folder (created or replaced) and gives its path.
-  std::filesystem::path write(const std::string& name, const std::string& bytes,
-                              std::filesystem::perms perms = std::filesystem::perms::owner_read |
-                                                             std::filesystem::perms::owner_write) const;
+  std::filesystem::path write(
+      const std::string& name, const std::string& bytes,
+      std::filesystem::perms perms = std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::owner_write) const;
   // The whole content of a file in the folder; "" when it does not exist.
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;

@@ -285,7 +285,8 @@ void VtermScreen::reader_loop() {
     if (master_open) fds[count++] = {master_, POLLIN, 0};
     const int pipe_index = pipe_fd >= 0 ? count : -1;
     if (pipe_fd >= 0) fds[count++] = {pipe_fd, POLLIN, 0};
-    if (sys::retry_on_eintr([&] { return ::poll(fds, static_cast<nfds_t>(count), -1); }) < 0) return;
+    if (sys::retry_on_eintr([&] { return ::poll(fds, static_cast<nfds_t>(count), -1); }) < 0)
+      return;
     char buf[4096];
     if (fds[0].revents) {
       if (::read(wake_[0], buf, 1) == 1 && buf[0] == 1) return;

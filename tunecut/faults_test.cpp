@@ -17,24 +17,24 @@
 #include <sstream>
 #include <thread>
 
-#include "tunecut/expected_output_test.h"
 #include "testing/processes_in.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/vterm_screen.h"
+#include "tunecut/expected_output_test.h"
 
 namespace tunecut {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::error_report;
+using testing::names_in;
 using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::ScrollRegion;
 using testing::TempDir;
-using testing::error_report;
-using testing::untrapped_illegal_function_call;
-using testing::names_in;
 using testing::TerminalProgram;
+using testing::untrapped_illegal_function_call;
 using testing::VtermScreen;
 using Env = std::map<std::string, std::optional<std::string>>;
 
@@ -42,8 +42,8 @@ constexpr size_t sector_bytes = 2352;
 constexpr size_t wav_header_bytes = 44;
 
 std::string error_line(const std::string& track, const std::string& speed = "4") {
-  return "Error on command CDCLIP TRACK" + track + ".wav /track=" + track + " /wav /speed=" +
-         speed + "\r\n";
+  return "Error on command CDCLIP TRACK" + track + ".wav /track=" + track +
+         " /wav /speed=" + speed + "\r\n";
 }
 
 bool holds_temporary_wav(const fs::path& folder) {
@@ -77,8 +77,8 @@ class Mount {
   // The folder itself again, read-only: no write reaches it, whoever asks.
   bool read_only() {
     mounted_ = ::mount(at_.c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) == 0;
-    return mounted_ && ::mount(nullptr, at_.c_str(), nullptr,
-                               MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    return mounted_ &&
+           ::mount(nullptr, at_.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
   }
 
  private:
@@ -112,8 +112,11 @@ class Faults : public ::testing::Test {
   // extent of every track in the .bin, in bytes.
   std::map<int, std::pair<size_t, size_t>> make_disc(int tracks, double seconds) {
     ProgramRun make;
-    make.argv = {testing::program_path("make_disc_image").string(), "--tracks",
-                 std::to_string(tracks), "--seconds", std::to_string(seconds),
+    make.argv = {testing::program_path("make_disc_image").string(),
+                 "--tracks",
+                 std::to_string(tracks),
+                 "--seconds",
+                 std::to_string(seconds),
                  (dir_ / "disc.cue").string()};
     ProgramResult made = testing::run_program(make);
     EXPECT_EQ(made.exit_code, 0) << made.err;
@@ -123,8 +126,8 @@ class Faults : public ::testing::Test {
       size_t start = 0, sectors = 0;
       // make_disc_image's own lines: the three fields are there or the line is skipped.
       // NOLINTNEXTLINE(cert-err34-c)
-      if (std::sscanf(line.c_str(), "track %d: start %zu, sectors %zu", &track, &start,
-                      &sectors) == 3)
+      if (std::sscanf(line.c_str(), "track %d: start %zu, sectors %zu", &track, &start, &sectors) ==
+          3)
         extents[track] = {start * sector_bytes, sectors * sector_bytes};
     }
     return extents;
@@ -160,15 +163,18 @@ TEST_F(Faults, AnInterpreterThatCannotStartGivesErrorFiveThenTheUntrappedReport)
   const std::vector<Case> cases = {
       {"no execute permission", dir_.write("plain.sh", "#!/bin/sh\n" + body)},
       {"a folder", tools_},
-      {"no program format", dir_.write("garbage", "\x7f" "ELF not really\n" + body,
+      {"no program format", dir_.write("garbage",
+                                       "\x7f"
+                                       "ELF not really\n" +
+                                           body,
                                        fs::perms::owner_all)},
   };
   for (const Case& c : cases) {
     ProgramResult r = tunecut({"4", "1"}, {{"COMSPEC", c.comspec.string()}});
     EXPECT_EQ(r.exit_code, 0) << c.what;
     ASSERT_EQ(r.out.substr(0, error_report(5).size()), error_report(5)) << c.what;
-    EXPECT_TRUE(std::regex_match(r.out.substr(error_report(5).size()),
-                                 untrapped_illegal_function_call()))
+    EXPECT_TRUE(
+        std::regex_match(r.out.substr(error_report(5).size()), untrapped_illegal_function_call()))
         << c.what << ": " << r.out;
     EXPECT_FALSE(fs::exists(records)) << c.what;
     // The cleanup command needs the interpreter as well: the script stays behind until
@@ -179,13 +185,13 @@ TEST_F(Faults, AnInterpreterThatCannotStartGivesErrorFiveThenTheUntrappedReport)
 
 TEST_F(Faults, AnInterpreterKilledByASignalEndsOnlyItsTrack) {
   const fs::path records = dir_ / "ran";
-  const fs::path comspec = tool("dies.sh",
-                                "echo \"$2\" >> '" + records.string() + "'\n"
-                                "ulimit -c 0\n"
-                                "case \"$2\" in\n"
-                                "  *TRACK001*) kill -KILL $$;;\n"
-                                "  *TRACK002*) kill -SEGV $$;;\n"
-                                "esac\n");
+  const fs::path comspec = tool("dies.sh", "echo \"$2\" >> '" + records.string() +
+                                               "'\n"
+                                               "ulimit -c 0\n"
+                                               "case \"$2\" in\n"
+                                               "  *TRACK001*) kill -KILL $$;;\n"
+                                               "  *TRACK002*) kill -SEGV $$;;\n"
+                                               "esac\n");
   ProgramResult r = tunecut({"4", "1-3"}, {{"COMSPEC", comspec.string()}});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
@@ -200,8 +206,8 @@ TEST_F(Faults, AnExtractorKilledByASignalIsLoggedAsFailedAndTheNextTrackFollows)
   for (const char* signal_name : {"SEGV", "KILL", "TERM", "ABRT"}) {
     fs::remove(work_ / "tunecut.log");
     for (const auto& name : names_in(work_)) fs::remove(work_ / name);
-    tool("cdclip", std::string("ulimit -c 0\n") +
-                       "case \"$1\" in TRACK001.wav) kill -" + signal_name +
+    tool("cdclip", std::string("ulimit -c 0\n") + "case \"$1\" in TRACK001.wav) kill -" +
+                       signal_name +
                        " $$;; esac\n"
                        "echo audio > \"$1\"\n");
     ProgramResult r = tunecut({"4", "1,2"});
@@ -232,8 +238,8 @@ std::string process_status(pid_t pid, const std::string& name) {
 void stop_process(pid_t pid) {
   ::kill(pid, SIGSTOP);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!process_status(pid, "State").starts_with("T") &&
-         !process_status(pid, "State").empty() && std::chrono::steady_clock::now() < deadline)
+  while (!process_status(pid, "State").starts_with("T") && !process_status(pid, "State").empty() &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
@@ -283,8 +289,7 @@ TEST_F(Faults, CtrlCDuringARealRipStopsThatTrackAndTheNextIsCopied) {
     if (!caught_midway) continue;
 
     EXPECT_EQ(names_in(work), (std::vector<std::string>{"TRACK002.wav", "tunecut.log"}));
-    EXPECT_TRUE(wav_data(work / "TRACK002.wav") == disc_bytes(extents.at(2)))
-        << "track 2 differs";
+    EXPECT_TRUE(wav_data(work / "TRACK002.wav") == disc_bytes(extents.at(2))) << "track 2 differs";
     // The interrupted track is logged as failed; the screen says it was stopped.
     EXPECT_EQ(log(), "Reading Track 001\r\n" + error_line("001") + "Reading Track 002\r\n");
     EXPECT_NE(screen.text().find("cdclip: stopped; TRACK001.wav not written"), std::string::npos)

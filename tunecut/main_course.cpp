@@ -1,11 +1,11 @@
 // The main course and its messages, the error report and the finish sequence.
 #include "tunecut/main_course.h"
 
-#include "base/program/command_tail.h"
 #include "base/commands/break_setting.h"
 #include "base/console/console.h"
-#include "base/files/folder_lock.h"
 #include "base/console/print.h"
+#include "base/files/folder_lock.h"
+#include "base/program/command_tail.h"
 #include "base/program/program.h"
 #include "tunecut/messages.h"
 #include "tunecut/parse_command_line.h"

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <regex>
 
-#include "tunecut/expected_output_test.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 #include "testing/vterm_screen.h"
+#include "tunecut/expected_output_test.h"
 
 namespace tunecut {
 namespace {
@@ -60,15 +60,16 @@ TEST_F(ToolOnTerminal, UntrappedErrorWaitsForOneKey) {
   VtermScreen screen(80, 25);
   screen.start(tunecut({"4", "1"}, (dir_ / "no-such-interpreter").string()));
   ASSERT_TRUE(screen.wait_for_text("Hit any key to return to system"));
-  EXPECT_EQ(screen.row(1), "Something went wrong. Please check your Commandline. If you can't find");
+  EXPECT_EQ(screen.row(1),
+            "Something went wrong. Please check your Commandline. If you can't find");
   EXPECT_EQ(screen.row(2), " anything wrong, notify the author. ERR= 5  ERL= 0");
   EXPECT_EQ(screen.row(3), "");
   EXPECT_EQ(screen.row(4), "");
   // The report line is 84 characters: the terminal wraps it onto a second row.
-  EXPECT_TRUE(std::regex_match(
-      screen.row(5) + screen.row(6),
-      std::regex("Illegal function call in line No line number in module TNCUT    "
-                 "at address [0-9A-F]{4}:[0-9A-F]{4}")))
+  EXPECT_TRUE(
+      std::regex_match(screen.row(5) + screen.row(6),
+                       std::regex("Illegal function call in line No line number in module TNCUT    "
+                                  "at address [0-9A-F]{4}:[0-9A-F]{4}")))
       << screen.row(5) << screen.row(6);
   EXPECT_EQ(screen.row(7), "");
   EXPECT_EQ(screen.row(8), "Hit any key to return to system");
@@ -95,9 +96,10 @@ TEST_F(ToolOnTerminal, NoKeyPromptWhenStandardOutputIsNotTheTerminal) {
 TEST_F(ToolOnTerminal, CtrlCStopsTheTrackAndTheToolGoesOn) {
   // The first track hangs until Ctrl-C; every call is recorded.
   const fs::path log = dir_ / "calls.log";
-  const fs::path comspec = script("slow.sh",
-                                  "echo \"$2\" >> '" + log.string() + "'\n"
-                                  "case \"$2\" in *TRACK001*) echo started; sleep 30;; esac\n");
+  const fs::path comspec =
+      script("slow.sh", "echo \"$2\" >> '" + log.string() +
+                            "'\n"
+                            "case \"$2\" in *TRACK001*) echo started; sleep 30;; esac\n");
   VtermScreen screen(80, 25);
   screen.start(tunecut({"4", "1,2"}, comspec.string()));
   ASSERT_TRUE(screen.wait_for_text("started"));
@@ -122,8 +124,8 @@ TEST_F(ToolOnTerminal, ARunInTheBackgroundGoesToItsEndAndWritesPlainLines) {
   struct Case {
     const char* what;
     std::string comspec;
-    std::string calls;     // the commands that ran
-    std::string row2;      // the terminal's second row afterwards
+    std::string calls;  // the commands that ran
+    std::string row2;   // the terminal's second row afterwards
   };
   const std::vector<Case> cases = {
       {"a run of two tracks",
@@ -153,9 +155,8 @@ TEST_F(ToolOnTerminal, KeysTypedDuringATrackReachTheShellAfterwards) {
   // The track waits until the test has typed a line; the shell that started the tool
   // reads it afterwards.
   const fs::path go = dir_ / "go";
-  const fs::path comspec =
-      script("waits.sh",
-             "echo started\nwhile [ ! -e '" + go.string() + "' ]; do sleep 0.02; done\n");
+  const fs::path comspec = script(
+      "waits.sh", "echo started\nwhile [ ! -e '" + go.string() + "' ]; do sleep 0.02; done\n");
   TerminalProgram p = tunecut({"4", "1"}, comspec.string());
   p.argv.insert(p.argv.begin(), {"/bin/sh", "-c", "\"$@\"; read line; echo \"got:$line\"", "sh"});
   VtermScreen screen(80, 25);

@@ -7,19 +7,19 @@
 #include <regex>
 #include <sstream>
 
-#include "tunecut/expected_output_test.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
+#include "tunecut/expected_output_test.h"
 
 namespace tunecut {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::error_report;
+using testing::help_output;
 using testing::ProgramResult;
 using testing::ProgramRun;
 using testing::TempDir;
-using testing::error_report;
-using testing::help_output;
 using testing::untrapped_illegal_function_call;
 
 constexpr const char* cleanup = "[/C][if exist $$$TMP$$.BAT DEL $$$TMP$$.BAT]";
@@ -61,7 +61,6 @@ class Tool : public ::testing::Test {
 
   std::string script_seen() const { return testing::read_file(recorder_.string() + ".script"); }
 
-
   TempDir dir_;
   fs::path recorder_;
 };
@@ -84,7 +83,9 @@ TEST_F(Tool, TrackCommandsReachTheInterpreterInOrder) {
     std::string speed;
   };
   const std::vector<Case> cases = {
-      {{"4", "1,3,6-9,12,15-13"}, {"001", "003", "006", "007", "008", "009", "012", "015", "014", "013"}, "4"},
+      {{"4", "1,3,6-9,12,15-13"},
+       {"001", "003", "006", "007", "008", "009", "012", "015", "014", "013"},
+       "4"},
       {{"4 1,3"}, {"001", "003"}, "4"},  // one argument or two: the same tail
       {{"4", "3--1"}, {"003", "002", "001", "000", "001"}, "4"},
       {{"4", "9-7"}, {"009", "008", "007"}, "4"},
@@ -130,8 +131,12 @@ TEST_F(Tool, MessagePathsRunNoTrackAndWriteNoScript) {
     std::string out;
   };
   const std::vector<Case> cases = {
-      {{"4"}, "Your Commandline which reads:\r\n4\r\nhas errors. Please correct them and try again.\r\n\r\n"},
-      {{"abc"}, "Your Commandline which reads:\r\nABC\r\nhas errors. Please correct them and try again.\r\n\r\n"},
+      {{"4"},
+       "Your Commandline which reads:\r\n4\r\nhas errors. Please correct them and try "
+       "again.\r\n\r\n"},
+      {{"abc"},
+       "Your Commandline which reads:\r\nABC\r\nhas errors. Please correct them and try "
+       "again.\r\n\r\n"},
       {{"0", "1"}, "Illegal Speed Parameter\r\n"},
       {{"4", "-1"}, "Error in Tracklist\r\n"},
       {{"4", "1,-3"}, "Error in Tracklist\r\n"},
@@ -179,9 +184,7 @@ TEST_F(Tool, ScriptNameTakenByADirectoryOrAReadOnlyFileGivesAccessError) {
   fs::remove(work() / "$$$TMP$$.BAT");
   fs::remove(recorder_.string() + ".log");
 
-  {
-    std::ofstream(work() / "$$$tmp$$.bat") << "old";
-  }
+  { std::ofstream(work() / "$$$tmp$$.bat") << "old"; }
   fs::permissions(work() / "$$$tmp$$.bat", fs::perms::owner_read);
   r = tunecut({"4", "1"});
   EXPECT_EQ(r.out, error_report(75));

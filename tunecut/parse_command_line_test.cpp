@@ -47,8 +47,8 @@ TEST(ParseCommandLine, TableOfTails) {
       {"4 1 2", R::parsed, 4, {12}},  // blanks inside a number are passed over
       {"4 1, 3", R::parsed, 4, {1, 3}},
       {"4 5ABC", R::parsed, 4, {5}},
-      {"4 2.99999999", R::parsed, 4, {3}},        // held, never floored
-      {"4 2.99999999,5", R::parsed, 4, {2, 5}},   // floored before it is held
+      {"4 2.99999999", R::parsed, 4, {3}},          // held, never floored
+      {"4 2.99999999,5", R::parsed, 4, {2, 5}},     // floored before it is held
       {"4 2.99999999-5", R::parsed, 4, {3, 4, 5}},  // held as 3, then floored
       {"4 -3", R::bad_track_list, 4, {}},
       {"4 -", R::bad_track_list, 4, {}},

@@ -31,8 +31,12 @@ class RipDisc : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(work_);
     ProgramRun make;
-    make.argv = {testing::program_path("make_disc_image").string(), "--tracks", "4", "--seconds",
-                 "3", (dir_ / "disc.cue").string()};
+    make.argv = {testing::program_path("make_disc_image").string(),
+                 "--tracks",
+                 "4",
+                 "--seconds",
+                 "3",
+                 (dir_ / "disc.cue").string()};
     ProgramResult made = testing::run_program(make);
     ASSERT_EQ(made.exit_code, 0) << made.err;
     // "track 1: start 0, sectors 146"
@@ -42,7 +46,8 @@ class RipDisc : public ::testing::Test {
       size_t start = 0, sectors = 0;
       // make_disc_image's own small numbers; a line that does not match fails the count below.
       // NOLINTNEXTLINE(cert-err34-c)
-      if (std::sscanf(line.c_str(), "track %d: start %zu, sectors %zu", &track, &start, &sectors) == 3)
+      if (std::sscanf(line.c_str(), "track %d: start %zu, sectors %zu", &track, &start, &sectors) ==
+          3)
         tracks_[track] = {start, sectors};
     }
     ASSERT_EQ(tracks_.size(), 4u);
@@ -68,7 +73,6 @@ class RipDisc : public ::testing::Test {
     return wav.size() < wav_header_bytes ? "" : wav.substr(wav_header_bytes);
   }
 
-
   TempDir dir_;
   fs::path work_ = dir_ / "work";
   std::map<int, TrackExtent> tracks_;
@@ -78,10 +82,12 @@ class RipDisc : public ::testing::Test {
 TEST_F(RipDisc, TracksAreCopiedBitForBit) {
   ProgramResult r = tunecut({"4", "1,3"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(testing::names_in(work_), (std::vector<std::string>{"TRACK001.wav", "TRACK003.wav", "tunecut.log"}));
+  EXPECT_EQ(testing::names_in(work_),
+            (std::vector<std::string>{"TRACK001.wav", "TRACK003.wav", "tunecut.log"}));
   EXPECT_TRUE(wav_data("TRACK001.wav") == track_bytes(1)) << "track 1 differs";
   EXPECT_TRUE(wav_data("TRACK003.wav") == track_bytes(3)) << "track 3 differs";
-  EXPECT_EQ(testing::read_file(work_ / "tunecut.log"), "Reading Track 001\r\nReading Track 003\r\n");
+  EXPECT_EQ(testing::read_file(work_ / "tunecut.log"),
+            "Reading Track 001\r\nReading Track 003\r\n");
 }
 
 TEST_F(RipDisc, ATrackTheDiscLacksIsLoggedAndTheOthersAreCopied) {

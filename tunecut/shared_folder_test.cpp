@@ -16,10 +16,10 @@
 #include <map>
 #include <thread>
 
-#include "tunecut/expected_output_test.h"
 #include "testing/processes_in.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
+#include "tunecut/expected_output_test.h"
 
 namespace tunecut {
 namespace {
@@ -277,7 +277,6 @@ TEST_F(SharedFolder, AClosedStandardOutputLosesOutputNotTheRun) {
     for (const std::string& name : names_in(work_)) fs::remove(work_ / name);
   }
 }
-
 
 TEST_F(SharedFolder, ARunThatWaitsForTheFolderSaysWhoseItIsAndCtrlCEndsTheWait) {
   // The first run's interpreter notes its tool's pid and holds until told to go on.

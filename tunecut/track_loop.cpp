@@ -2,9 +2,9 @@
 // through the command interpreter. The outcome of a track is never looked at.
 #include "tunecut/track_loop.h"
 
+#include "base/commands/run_command.h"
 #include "base/text/number_format.h"
 #include "base/text/number_hold.h"
-#include "base/commands/run_command.h"
 #include "base/text/text_ops.h"
 
 namespace tunecut {
@@ -18,9 +18,9 @@ std::string track_text(float entry) {
 
 std::string track_command(const std::string& track, const std::string& speed) {
   std::string command = join_text("$$$TMP$$.bat ", "TRACK");
-  for (std::string_view part : {std::string_view(track), std::string_view(".wav "),
-                                std::string_view(track), std::string_view(" "),
-                                std::string_view(speed)}) {
+  for (std::string_view part :
+       {std::string_view(track), std::string_view(".wav "), std::string_view(track),
+        std::string_view(" "), std::string_view(speed)}) {
     command = join_text(command, part);
   }
   return command;

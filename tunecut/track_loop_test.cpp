@@ -14,8 +14,8 @@ TEST(TrackLoop, TrackTexts) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {5, "005"}, {12, "012"}, {123, "123"}, {1234, "234"},  // only the last three remain
-      {0, "000"}, {-1, "001"},  // the minus sign stands in the first character
+      {5, "005"},    {12, "012"},   {123, "123"}, {1234, "234"},  // only the last three remain
+      {0, "000"},    {-1, "001"},  // the minus sign stands in the first character
       {2.5f, "2.5"}, {0.5f, "0.5"},
   };
   for (const Case& c : cases) EXPECT_EQ(track_text(c.entry), c.text) << "entry=" << c.entry;

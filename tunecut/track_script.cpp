@@ -1,8 +1,8 @@
 // Writing the track script into the current folder and giving the command that deletes it.
 #include "tunecut/track_script.h"
 
-#include "base/console/print.h"
 #include "base/commands/run_command.h"
+#include "base/console/print.h"
 #include "base/files/text_file.h"
 
 namespace tunecut {

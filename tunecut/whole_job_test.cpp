@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tunecut/expected_output_test.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
+#include "tunecut/expected_output_test.h"
 
 namespace tunecut {
 namespace {
@@ -45,7 +45,6 @@ class WholeJob : public ::testing::Test {
   std::string log() const { return testing::read_file(work_ / "tunecut.log"); }
   std::string calls() const { return dir_.read("tools/calls"); }
 
-
   TempDir dir_;
   fs::path work_ = dir_ / "work";
 };
@@ -60,9 +59,10 @@ TEST_F(WholeJob, TwoRunsAppendTheirTracksToTheLogInOrder) {
             "TRACK001.wav|/track=001|/wav|/speed=4|\nTRACK002.wav|/track=002|/wav|/speed=4|\n"
             "TRACK003.wav|/track=003|/wav|/speed=4|\nTRACK007.wav|/track=007|/wav|/speed=8|\n"
             "TRACK005.wav|/track=005|/wav|/speed=8|\nTRACK006.wav|/track=006|/wav|/speed=8|\n");
-  EXPECT_EQ(testing::names_in(work_), (std::vector<std::string>{"TRACK001.wav", "TRACK002.wav", "TRACK003.wav",
-                                               "TRACK005.wav", "TRACK006.wav", "TRACK007.wav",
-                                               "tunecut.log"}));
+  EXPECT_EQ(
+      testing::names_in(work_),
+      (std::vector<std::string>{"TRACK001.wav", "TRACK002.wav", "TRACK003.wav", "TRACK005.wav",
+                                "TRACK006.wav", "TRACK007.wav", "tunecut.log"}));
 }
 
 TEST_F(WholeJob, AFailedTrackIsLoggedAndTheNextOneFollows) {
@@ -72,7 +72,8 @@ TEST_F(WholeJob, AFailedTrackIsLoggedAndTheNextOneFollows) {
             "Reading Track 005\r\n"
             "Error on command CDCLIP TRACK005.wav /track=005 /wav /speed=4\r\n"
             "Reading Track 006\r\n");
-  EXPECT_EQ(testing::names_in(work_), (std::vector<std::string>{"TRACK004.wav", "TRACK006.wav", "tunecut.log"}));
+  EXPECT_EQ(testing::names_in(work_),
+            (std::vector<std::string>{"TRACK004.wav", "TRACK006.wav", "tunecut.log"}));
 }
 
 TEST_F(WholeJob, AnExtractorInTheWorkingFolderIsNotRun) {
@@ -90,7 +91,8 @@ TEST_F(WholeJob, AnOldScriptOfAnyCaseIsReplacedAndDeletedAtTheEnd) {
     { std::ofstream(work_ / old_name) << "echo old script >> hijacked.txt\r\n"; }
     tunecut({"4", "1"});
     EXPECT_FALSE(fs::exists(work_ / "hijacked.txt")) << old_name;
-    EXPECT_EQ(testing::names_in(work_), (std::vector<std::string>{"TRACK001.wav", "tunecut.log"})) << old_name;
+    EXPECT_EQ(testing::names_in(work_), (std::vector<std::string>{"TRACK001.wav", "tunecut.log"}))
+        << old_name;
     fs::remove(work_ / "TRACK001.wav");
   }
   // The help and message paths delete a leftover script too.

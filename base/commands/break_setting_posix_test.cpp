@@ -1,10 +1,9 @@
 // The break setting against the real signal dispositions: ignored while the tool runs,
 // the user's own handed to commands and put back at the end.
-#include "base/commands/break_setting.h"
-
+#include <gtest/gtest.h>
 #include <signal.h>
 
-#include <gtest/gtest.h>
+#include "base/commands/break_setting.h"
 
 namespace tunecut {
 namespace {

@@ -8,8 +8,8 @@
 namespace tunecut {
 
 void register_command_handover(Step before, Step after);  // either may be nullptr
-void hand_over_machine();   // before the command
-void take_machine_back();   // after it, whether or not it could start
-void clear_command_handover();  // for tests that start afresh
+void hand_over_machine();                                 // before the command
+void take_machine_back();                                 // after it, whether or not it could start
+void clear_command_handover();                            // for tests that start afresh
 
 }  // namespace tunecut

@@ -1,8 +1,7 @@
 // The system's process runner against real programs: it waits for the end, reports every
 // kind of failed start by its errno, and starts programs with the signal state asked for.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <cstring>
@@ -78,7 +77,8 @@ unsigned long long status_mask(const std::string& status, const std::string& fie
   std::istringstream in(status);
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    if (line.rfind(field + ":", 0) == 0)
+      return std::stoull(line.substr(field.size() + 1), nullptr, 16);
   ADD_FAILURE() << field << " missing in " << status;
   return 0;
 }
@@ -87,7 +87,8 @@ unsigned long long bit(int signal) { return 1ull << (signal - 1); }
 
 TEST(PosixProcessRunner, ProgramStartsWithTheSignalStateAskedFor) {
   TempDir dir;
-  struct sigaction ignore {}, old_int{}, old_quit{};
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);

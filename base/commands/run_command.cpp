@@ -6,9 +6,9 @@
 
 #include "base/commands/break_setting.h"
 #include "base/commands/command_handover.h"
-#include "base/error/error.h"
 #include "base/commands/interpreter_path.h"
 #include "base/commands/process.h"
+#include "base/error/error.h"
 
 extern char** environ;
 

@@ -4,12 +4,11 @@
 #include "base/commands/run_command.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -19,8 +18,8 @@
 
 #include "base/commands/break_setting.h"
 #include "base/commands/command_handover.h"
-#include "base/error/error.h"
 #include "base/commands/process.h"
+#include "base/error/error.h"
 #include "testing/temp_dir.h"
 
 extern char** environ;
@@ -107,7 +106,8 @@ TEST_F(RunCommandLogic, InterpreterGetsSlashCAndTheTextAsTwoArguments) {
   };
   const std::string longest = "echo " + std::string(119, 'a');  // 124 characters
   const std::vector<Case> cases = {
-      {"$$$TMP$$.bat TRACK005.wav 005 4", {"/opt/x/interp", "/C", "$$$TMP$$.bat TRACK005.wav 005 4"}},
+      {"$$$TMP$$.bat TRACK005.wav 005 4",
+       {"/opt/x/interp", "/C", "$$$TMP$$.bat TRACK005.wav 005 4"}},
       {longest, {"/opt/x/interp", "/C", longest}},
       {"  a  ", {"/opt/x/interp", "/C", "  a  "}},
       // The empty text gives the interpreter no command at all, not even "/C".
@@ -157,8 +157,8 @@ TEST_F(RunCommandLogic, FailedStartRaises7ForLackOfMemoryAnd5Otherwise) {
     ErrorNumber raised;
   };
   const std::vector<Case> cases = {
-      {0, 0},        {ENOMEM, 7},  {ENOENT, 5},  {ENOTDIR, 5}, {EACCES, 5}, {EPERM, 5},
-      {ENOEXEC, 5},  {E2BIG, 5},   {ELOOP, 5},   {ETXTBSY, 5}, {EAGAIN, 5}, {EIO, 5},
+      {0, 0},       {ENOMEM, 7}, {ENOENT, 5}, {ENOTDIR, 5}, {EACCES, 5}, {EPERM, 5},
+      {ENOEXEC, 5}, {E2BIG, 5},  {ELOOP, 5},  {ETXTBSY, 5}, {EAGAIN, 5}, {EIO, 5},
   };
   for (const auto& c : cases) {
     runner.start_error = c.start_error;
@@ -185,8 +185,11 @@ fs::perms executable() { return fs::perms::owner_all; }
 fs::path write_recorder(const TempDir& dir, const std::string& name) {
   return dir.write(name,
                    "#!/bin/sh\n"
-                   "printf '%s\\0' \"$#\" \"$@\" > '" + (dir / "args").string() + "'\n"
-                   "/bin/cat /proc/$$/environ > '" + (dir / "env").string() + "'\n",
+                   "printf '%s\\0' \"$#\" \"$@\" > '" +
+                       (dir / "args").string() +
+                       "'\n"
+                       "/bin/cat /proc/$$/environ > '" +
+                       (dir / "env").string() + "'\n",
                    executable());
 }
 
@@ -201,9 +204,11 @@ TEST(RunCommandInterpreter, TextReachesTheInterpreterByteForByte) {
   using namespace std::string_literals;
   const std::vector<Case> cases = {
       {"$$$TMP$$.bat TRACK005.wav 005 4", "2\0/C\0$$$TMP$$.bat TRACK005.wav 005 4\0"s},
-      {"if exist $$$TMP$$.BAT DEL $$$TMP$$.BAT", "2\0/C\0if exist $$$TMP$$.BAT DEL $$$TMP$$.BAT\0"s},
+      {"if exist $$$TMP$$.BAT DEL $$$TMP$$.BAT",
+       "2\0/C\0if exist $$$TMP$$.BAT DEL $$$TMP$$.BAT\0"s},
       // No shell stands between the tool and the interpreter: nothing is expanded or split.
-      {" \"a b\" 'c' ; | & > nul < * ? \\ $HOME `id` %1 ", "2\0/C\0 \"a b\" 'c' ; | & > nul < * ? \\ $HOME `id` %1 \0"s},
+      {" \"a b\" 'c' ; | & > nul < * ? \\ $HOME `id` %1 ",
+       "2\0/C\0 \"a b\" 'c' ; | & > nul < * ? \\ $HOME `id` %1 \0"s},
       {"\xB3\x01\t\xFF", "2\0/C\0\xB3\x01\t\xFF\0"s},
       {longest, "2\0/C\0"s + longest + '\0'},
       {"", "0\0"s},
@@ -227,8 +232,10 @@ TEST(RunCommandInterpreter, TooLongTextStartsNothing) {
 TEST(RunCommandInterpreter, TheComspecEntryThatCountsIsStarted) {
   TempDir dir;
   for (const char* name : {"first", "second", "trailing blank "})
-    dir.write(name, std::string("#!/bin/sh\necho ") + "'" + name + "' > '" + (dir / "ran").string() + "'\n",
-              executable());
+    dir.write(
+        name,
+        std::string("#!/bin/sh\necho ") + "'" + name + "' > '" + (dir / "ran").string() + "'\n",
+        executable());
   const std::string d = dir.path().string() + "/";
   struct Case {
     std::vector<std::string> env;
@@ -253,7 +260,7 @@ TEST(RunCommandInterpreter, InterpreterThatCannotStartRaises5) {
   dir.write("no-interpreter-line", "exit 0\n", executable());
   fs::create_directory(dir / "folder");
   for (const std::string name : {"missing", "missing-folder/batchsh", "not-executable",
-                                  "no-interpreter-line", "folder", "not-executable/x"}) {
+                                 "no-interpreter-line", "folder", "not-executable/x"}) {
     ScopedEnviron env{{"COMSPEC=" + (dir / name).string()}};
     EXPECT_EQ(raised_by([] { run_command("x"); }), 5) << "COMSPEC=" << name;
   }
@@ -264,7 +271,8 @@ TEST(RunCommandInterpreter, InterpreterThatCannotStartRaises5) {
 TEST(RunCommandInterpreter, CommandThatFailsOrIsKilledReturnsNormally) {
   TempDir dir;
   for (const std::string body : {"exit 3", "kill -KILL $$", "kill -TERM $$"}) {
-    ScopedEnviron env{{"COMSPEC=" + dir.write("cmd", "#!/bin/sh\n" + body + "\n", executable()).string()}};
+    ScopedEnviron env{
+        {"COMSPEC=" + dir.write("cmd", "#!/bin/sh\n" + body + "\n", executable()).string()}};
     EXPECT_EQ(raised_by([] { run_command("x"); }), 0) << body;
   }
 }
@@ -285,11 +293,11 @@ TEST(RunCommandBreak, CtrlCStopsTheCommandAndTheToolGoesOn) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    const fs::path script = dir.write(
-        "cmd",
-        "#!/bin/sh\n: > '" + (dir / "ready").string() + "'\nsleep " + (c.command_stopped ? "10" : "1") +
-            "\n: > '" + (dir / "finished").string() + "'\n",
-        executable());
+    const fs::path script = dir.write("cmd",
+                                      "#!/bin/sh\n: > '" + (dir / "ready").string() + "'\nsleep " +
+                                          (c.command_stopped ? "10" : "1") + "\n: > '" +
+                                          (dir / "finished").string() + "'\n",
+                                      executable());
     pid_t tool = ::fork();
     ASSERT_GE(tool, 0);
     if (tool == 0) {

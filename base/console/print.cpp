@@ -13,8 +13,10 @@ ConsoleSink* console_sink = nullptr;
 PrintTarget* statement_target = nullptr;
 
 void put_item(std::string_view item) {
-  if (statement_target != nullptr) statement_target->put_bytes(item);
-  else if (console_sink != nullptr) console_sink->put_item(item);
+  if (statement_target != nullptr)
+    statement_target->put_bytes(item);
+  else if (console_sink != nullptr)
+    console_sink->put_item(item);
 }
 
 void end_statement() {

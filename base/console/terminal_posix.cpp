@@ -67,7 +67,6 @@ class PosixTerminal final : public Terminal {
   std::optional<CursorPosition> read_cursor_report(int input);
 
  public:
-
   void set_scroll_region(int top, int bottom) override {
     out_ += expand_control(controls_.csr, top - 1, bottom - 1);
     region_bottom_ = bottom;
@@ -128,8 +127,8 @@ std::optional<CursorPosition> PosixTerminal::read_cursor_report(int input) {
   std::string answer;
   // The time left is counted again for every poll, an interrupted one included.
   const auto left_ms = [&] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               deadline - std::chrono::steady_clock::now())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now())
         .count();
   };
   while (!found && left_ms() > 0) {

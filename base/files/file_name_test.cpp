@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "base/error/error.h"
 #include "testing/raised_error.h"
 

@@ -21,9 +21,9 @@ TEST(NameMatch, TheNameItselfFirstThenTheFirstInByteOrder) {
       {{"x.bat", "X.BAT", "X.bat"}, "X.BAT", "X.BAT"},  // the name as given stands there
       // The name as given stands there, though a case variant comes first in byte order.
       {{"TUNECUT.LOG", "tunecut.log"}, "tunecut.log", "tunecut.log"},
-      {{"x.bat", "X.bat"}, "X.BAT", "X.bat"},           // 'X' comes before 'x'
-      {{"other", "X.BAT.old"}, "X.BAT", "X.BAT"},       // none: the name as given
-      {{"\xe9.bat"}, "\xc9.BAT", "\xc9.BAT"},           // only 'a' to 'z' fold
+      {{"x.bat", "X.bat"}, "X.BAT", "X.bat"},      // 'X' comes before 'x'
+      {{"other", "X.BAT.old"}, "X.BAT", "X.BAT"},  // none: the name as given
+      {{"\xe9.bat"}, "\xc9.BAT", "\xc9.BAT"},      // only 'a' to 'z' fold
   };
   for (const Case& c : cases) {
     testing::TempDir dir;

@@ -9,12 +9,12 @@
 #include <new>
 #include <string>
 
+#include "base/console/print.h"
 #include "base/error/errno_error.h"
 #include "base/error/error.h"
 #include "base/files/file_name.h"
-#include "base/files/text_file_system.h"
 #include "base/files/name_match.h"
-#include "base/console/print.h"
+#include "base/files/text_file_system.h"
 #include "base/sys/name_rule.h"
 
 namespace tunecut {

@@ -20,10 +20,10 @@ struct OpenedOutput {
 };
 
 enum class FileEntryKind {
-  none,     // nothing stands at the name
-  regular,  // a plain file (one of several hard links to it included)
+  none,       // nothing stands at the name
+  regular,    // a plain file (one of several hard links to it included)
   read_only,  // a plain file that nobody may write, read-only as DOS would say
-  other,    // a directory, a symbolic link, a pipe, a device, a socket
+  other,      // a directory, a symbolic link, a pipe, a device, a socket
 };
 
 // Every call gives 0 when it succeeds, otherwise the errno value of its failure. An

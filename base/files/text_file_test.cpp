@@ -16,12 +16,12 @@
 #include <optional>
 
 #include "base/console/console_sink.h"
+#include "base/console/print.h"
 #include "base/error/error.h"
 #include "base/error/error_steps.h"
 #include "testing/fault_injecting_file_system.h"
-#include "base/console/print.h"
-#include "testing/temp_dir.h"
 #include "testing/raised_error.h"
+#include "testing/temp_dir.h"
 
 namespace tunecut {
 namespace {
@@ -271,25 +271,25 @@ TEST_F(TextFileTest, FaultsBecomeNumberedErrorsAndReleaseTheFileWhenTheyShould) 
   };
   const Case cases[] = {
       {"short write", [](FaultInjectingFileSystem& f) { f.write_at_most(100); }, 600, 61, false, 0},
-      {"disk full", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, ENOSPC); }, 600, 61,
+      {"disk full", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, ENOSPC); }, 600,
+       61, false, 0},
+      {"quota", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, EDQUOT); }, 600, 61,
        false, 0},
-      {"quota", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, EDQUOT); }, 600, 61, false,
-       0},
-      {"refused write", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, EACCES); }, 600, 75,
-       true, 75},
-      {"write-protected", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, EROFS); }, 600, 70,
-       true, 70},
-      {"device error", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, EIO); }, 600, 57, true,
-       57},
+      {"refused write", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, EACCES); },
+       600, 75, true, 75},
+      {"write-protected", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, EROFS); },
+       600, 70, true, 70},
+      {"device error", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, EIO); }, 600,
+       57, true, 57},
       {"short at close", [](FaultInjectingFileSystem& f) { f.write_at_most(10); }, 50, 0, true, 61},
-      {"disk full at close", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, ENOSPC); }, 50,
-       0, true, 61},
-      {"refused cut", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::cut, EPERM); }, 600, 75, true,
-       75},
-      {"refused seek", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::seek, ESPIPE); }, 50, 0, true,
-       63},
-      {"refused close", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::close, EIO); }, 50, 0, true,
-       57},
+      {"disk full at close",
+       [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::write, ENOSPC); }, 50, 0, true, 61},
+      {"refused cut", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::cut, EPERM); }, 600,
+       75, true, 75},
+      {"refused seek", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::seek, ESPIPE); },
+       50, 0, true, 63},
+      {"refused close", [](FaultInjectingFileSystem& f) { f.fail(FileSystemCall::close, EIO); }, 50,
+       0, true, 57},
   };
   use_file_system(&fake);
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // Direct output to standard output: the one write loop on descriptor 1.
 #include "base/program/direct_output.h"
+
 #include "base/sys/write_all.h"
 
 namespace tunecut {

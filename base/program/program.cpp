@@ -10,12 +10,12 @@
 #include "base/commands/break_setting.h"
 #include "base/commands/command_handover.h"
 #include "base/console/console.h"
-#include "base/program/direct_output.h"
-#include "base/error/error_steps.h"
 #include "base/console/keyboard.h"
 #include "base/console/terminal.h"
-#include "base/files/text_file.h"
+#include "base/error/error_steps.h"
 #include "base/error/untrapped_report.h"
+#include "base/files/text_file.h"
+#include "base/program/direct_output.h"
 
 extern char** environ;
 

@@ -33,7 +33,7 @@ TEST(AsciiCase, Comparisons) {
       {"/TRACK=5", "/track=", false, true, false},
       {"", "", true, true, true},
       {"abc", "abcd", false, false, false},
-      {"[", "{", false, false, false},       // 0x5B and 0x7B are no letters
+      {"[", "{", false, false, false},        // 0x5B and 0x7B are no letters
       {"\xC9", "\xE9", false, false, false},  // É and é in Latin-1 stay apart
   };
   for (const Case& c : cases) {

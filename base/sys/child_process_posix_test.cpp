@@ -1,19 +1,17 @@
 // Real children through run_child and the break-signal guard: the dispositions and mask a
 // child starts with, its output and environment, waits cut short, and a child the system
 // collects itself.
-#include "base/sys/child_process.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/sys/break_signals.h"
+#include "base/sys/child_process.h"
 #include "testing/temp_dir.h"
 
 extern char** environ;
@@ -70,7 +68,8 @@ unsigned long long status_mask(const std::string& status, const std::string& fie
   std::istringstream in(status);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    if (line.rfind(field + ":", 0) == 0)
+      return std::stoull(line.substr(field.size() + 1), nullptr, 16);
   }
   ADD_FAILURE() << field << " missing in " << status;
   return 0;
@@ -104,7 +103,8 @@ TEST(BreakSignals, ChildGetsTheDispositionsFoundAndTheyComeBackAfterwards) {
       BreakSignalsIgnored ignored;
       EXPECT_EQ(disposition(SIGINT), SIG_IGN);
       EXPECT_EQ(disposition(SIGQUIT), SIG_IGN);
-      end = run_into(dir, {"/bin/cat", "/proc/self/status"}, signals_back_at_default(ignored.found()));
+      end = run_into(dir, {"/bin/cat", "/proc/self/status"},
+                     signals_back_at_default(ignored.found()));
     }
     EXPECT_EQ(disposition(SIGINT), c.found_int);
     EXPECT_EQ(disposition(SIGQUIT), c.found_quit);
@@ -124,7 +124,8 @@ TEST(RunChild, SignalMaskAsGivenOrAsInForceHere) {
   ::sigprocmask(SIG_BLOCK, &usr1, &before);
   const sigset_t nothing_blocked = no_signals();
   TempDir given, inherited;
-  ChildEnd with_mask = run_into(given, {"/bin/cat", "/proc/self/status"}, no_signals(), &nothing_blocked);
+  ChildEnd with_mask =
+      run_into(given, {"/bin/cat", "/proc/self/status"}, no_signals(), &nothing_blocked);
   ChildEnd without = run_into(inherited, {"/bin/cat", "/proc/self/status"}, no_signals());
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   ASSERT_EQ(with_mask.start_error, 0);

@@ -30,8 +30,7 @@ class LibrarySymbol {
 };
 
 // The table entry for `symbol`, a member of `table` named after it.
-#define TUNECUT_LIBRARY_SYMBOL(table, symbol) \
-  ::tunecut::sys::LibrarySymbol(#symbol, (table).symbol)
+#define TUNECUT_LIBRARY_SYMBOL(table, symbol) ::tunecut::sys::LibrarySymbol(#symbol, (table).symbol)
 
 // Loads the first of `sonames` that the system has, its symbols bound at once and kept to
 // itself (nothing it defines stands in for a name of the program or of another library; what

@@ -16,9 +16,10 @@ struct Zlib {
 
 TEST(LoadedLibrary, FindsTheFunctionsOfTheFirstLibraryThatIsThere) {
   Zlib z;
-  ASSERT_EQ(load_library({"libnothing-of-the-name.so.7", TUNECUT_TEST_ZLIB_SONAME},
-                         {TUNECUT_LIBRARY_SYMBOL(z, crc32), TUNECUT_LIBRARY_SYMBOL(z, zlibVersion)}),
-            "");
+  ASSERT_EQ(
+      load_library({"libnothing-of-the-name.so.7", TUNECUT_TEST_ZLIB_SONAME},
+                   {TUNECUT_LIBRARY_SYMBOL(z, crc32), TUNECUT_LIBRARY_SYMBOL(z, zlibVersion)}),
+      "");
   if (!z.crc32 || !z.zlibVersion) FAIL() << "a pointer was not set";
   const unsigned char check[] = "123456789";
   EXPECT_EQ(z.crc32(0, check, 9), 0xCBF43926u);

@@ -1,14 +1,11 @@
 // Locked temporaries on the real file system: the lock holds another opener out, the sweep
 // takes what nobody holds and leaves what a run holds, another kind, another file put
 // under the name, and whatever a symbolic link names.
-#include "base/sys/locked_temp.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/sys/locked_temp.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::sys {

@@ -1,10 +1,9 @@
 // Wait statuses as the system encodes them: exits, ending signals, a core dump.
 #include "base/sys/wait_status.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 namespace tunecut::sys {
 namespace {

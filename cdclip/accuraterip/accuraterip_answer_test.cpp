@@ -18,7 +18,8 @@ TEST(AccurateRipAnswer, ReadsEveryBlockLittleEndian) {
       database_file(disc, {{{7, 0xA1B2C3D4, 0x11223344}, {0, 0, 0}},
                            {{200, 0x01020304, 0xFFFFFFFF}, {1, 0x80000000, 5}}});
   // The head as the database writes it: the count, then the ids from their low byte.
-  EXPECT_EQ(file.substr(0, 13), std::string("\x02\x01\x02\x03\x04\x00\xff\x00\x00\x0b\x60\x11\x9e", 13));
+  EXPECT_EQ(file.substr(0, 13),
+            std::string("\x02\x01\x02\x03\x04\x00\xff\x00\x00\x0b\x60\x11\x9e", 13));
   const auto blocks = parse_answer(bytes_of(file));
   ASSERT_TRUE(blocks);
   ASSERT_EQ(blocks->size(), 2u);

@@ -15,9 +15,12 @@ constexpr std::size_t most_entry_bytes = 1 << 20;
 
 const char* state_word(DatabaseState state) {
   switch (state) {
-    case DatabaseState::found: return "found";
-    case DatabaseState::not_in_database: return "not-in-database";
-    default: return "unreachable";
+    case DatabaseState::found:
+      return "found";
+    case DatabaseState::not_in_database:
+      return "not-in-database";
+    default:
+      return "unreachable";
   }
 }
 
@@ -62,13 +65,20 @@ std::optional<CacheEntry> decode_cache_entry(std::span<const std::uint8_t> bytes
       !std::all_of(time->begin(), time->end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   CacheEntry entry;
-  for (const char c : *time) entry.written_unix_seconds = entry.written_unix_seconds * 10 + (c - '0');
-  if (*state == "found") entry.state = DatabaseState::found;
-  else if (*state == "not-in-database") entry.state = DatabaseState::not_in_database;
-  else if (*state == "unreachable") entry.state = DatabaseState::unreachable;
-  else return std::nullopt;
-  if (entry.state == DatabaseState::found) entry.body.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
-  else if (at != bytes.size()) return std::nullopt;
+  for (const char c : *time)
+    entry.written_unix_seconds = entry.written_unix_seconds * 10 + (c - '0');
+  if (*state == "found")
+    entry.state = DatabaseState::found;
+  else if (*state == "not-in-database")
+    entry.state = DatabaseState::not_in_database;
+  else if (*state == "unreachable")
+    entry.state = DatabaseState::unreachable;
+  else
+    return std::nullopt;
+  if (entry.state == DatabaseState::found)
+    entry.body.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+  else if (at != bytes.size())
+    return std::nullopt;
   return entry;
 }
 

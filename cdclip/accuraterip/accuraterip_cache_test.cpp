@@ -2,10 +2,9 @@
 // folder itself on the real file system (private, written whole or not at all).
 #include "cdclip/accuraterip/accuraterip_cache.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "testing/temp_dir.h"
 
@@ -36,8 +35,11 @@ TEST(AccurateRipCache, EntriesReadBackAsWritten) {
     EXPECT_EQ(back->body, entry.body);
     EXPECT_EQ(back->written_unix_seconds, entry.written_unix_seconds);
   }
-  const char* broken[] = {"", "cdclip AccurateRip cache 1\nfound\n", "cdclip AccurateRip cache 1\nlost\n5\n",
-                          "cdclip AccurateRip cache 1\nfound\n-5\n", "cdclip AccurateRip cache 2\nfound\n5\n",
+  const char* broken[] = {"",
+                          "cdclip AccurateRip cache 1\nfound\n",
+                          "cdclip AccurateRip cache 1\nlost\n5\n",
+                          "cdclip AccurateRip cache 1\nfound\n-5\n",
+                          "cdclip AccurateRip cache 2\nfound\n5\n",
                           "cdclip AccurateRip cache 1\nunreachable\n5\nmore"};
   for (const char* text : broken) EXPECT_FALSE(decode_cache_entry(bytes_of(text))) << text;
 }

@@ -57,9 +57,10 @@ AccurateRipId accuraterip_id(const DiscToc& toc) {
 std::uint32_t cddb_id(const DiscToc& toc) {
   if (toc.tracks.empty()) return 0;
   int digits = 0;
-  for (const TocEntry& entry : toc.tracks) digits += digit_sum(seconds_from_lead_in(entry.start_sector));
-  const std::int64_t seconds =
-      seconds_from_lead_in(toc.lead_out_sector) - seconds_from_lead_in(toc.tracks.front().start_sector);
+  for (const TocEntry& entry : toc.tracks)
+    digits += digit_sum(seconds_from_lead_in(entry.start_sector));
+  const std::int64_t seconds = seconds_from_lead_in(toc.lead_out_sector) -
+                               seconds_from_lead_in(toc.tracks.front().start_sector);
   return static_cast<std::uint32_t>(digits % 0xff) << 24 |
          (static_cast<std::uint32_t>(seconds) & 0xffff) << 8 |
          (static_cast<std::uint32_t>(toc.tracks.size()) & 0xff);

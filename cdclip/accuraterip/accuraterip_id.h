@@ -21,7 +21,7 @@ struct TocEntry {
 };
 
 struct DiscToc {
-  std::vector<TocEntry> tracks;  // every track of the disc, data tracks included, in order
+  std::vector<TocEntry> tracks;      // every track of the disc, data tracks included, in order
   std::int32_t lead_out_sector = 0;  // where the disc's last session ends
 };
 

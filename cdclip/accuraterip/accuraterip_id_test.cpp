@@ -15,7 +15,8 @@ DiscToc toc_from_lead_in(const std::vector<std::int32_t>& starts, std::int32_t l
   DiscToc toc;
   for (std::size_t i = 0; i < starts.size(); ++i) {
     const int number = static_cast<int>(i) + 1;
-    const bool data = std::find(data_tracks.begin(), data_tracks.end(), number) != data_tracks.end();
+    const bool data =
+        std::find(data_tracks.begin(), data_tracks.end(), number) != data_tracks.end();
     toc.tracks.push_back({number, starts[i] - 150, !data});
   }
   toc.lead_out_sector = lead_out - 150;
@@ -36,20 +37,21 @@ TEST(AccurateRipId, OfPublishedDiscs) {
       // sectors after the audio. The audio tracks count against the disc's true lead-out;
       // the CDDB id counts eleven tracks.
       {"enhanced CD",
-       toc_from_lead_in({150, 12767, 40487, 63225, 93410, 118115, 151865, 184340, 215260, 247455,
-                         281735},
-                        333801, {11}),
+       toc_from_lead_in(
+           {150, 12767, 40487, 63225, 93410, 118115, 151865, 184340, 215260, 247455, 281735},
+           333801, {11}),
        "dBAR-010-00164419-00b9f6e2-9e11600b.bin"},
       // A disc whose first track is data: 28 audio tracks, numbered from 1 in the sums.
       {"data track first",
-       toc_from_lead_in({150, 66728, 76502, 85963, 93760, 104048, 116066, 124743, 134206, 142916,
-                         151852, 160720, 169425, 178731, 188459, 196711, 206354, 214845, 223686,
-                         225746, 226384, 232668, 239447, 239931, 244989, 254264, 260066, 261222,
-                         261674},
-                        261976, {1}),
+       toc_from_lead_in(
+           {150,    66728,  76502,  85963,  93760,  104048, 116066, 124743, 134206, 142916,
+            151852, 160720, 169425, 178731, 188459, 196711, 206354, 214845, 223686, 225746,
+            226384, 232668, 239447, 239931, 244989, 254264, 260066, 261222, 261674},
+           261976, {1}),
        "dBAR-028-00517a54-05a845d2-af0da31d.bin"},
   };
-  for (const Case& c : cases) EXPECT_EQ(database_file_name(accuraterip_id(c.toc)), c.name) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(database_file_name(accuraterip_id(c.toc)), c.name) << c.what;
 }
 
 TEST(AccurateRipId, AddressIsTheLastThreeHexDigitsOfId1FromTheLast) {

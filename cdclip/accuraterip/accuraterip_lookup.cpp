@@ -17,7 +17,9 @@ std::int64_t now_unix_seconds() {
 }  // namespace
 
 AccurateRipLookup::AccurateRipLookup(const Disc& disc, AccurateRipSettings settings, HttpGetter get)
-    : settings_(std::move(settings)), get_(std::move(get)), toc_(disc_toc(disc)),
+    : settings_(std::move(settings)),
+      get_(std::move(get)),
+      toc_(disc_toc(disc)),
       id_(accuraterip_id(toc_)) {}
 
 const DatabaseAnswer& AccurateRipLookup::answer() {

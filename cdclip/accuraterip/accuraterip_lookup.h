@@ -12,8 +12,8 @@
 #include "cdclip/accuraterip/accuraterip_id.h"
 #include "cdclip/accuraterip/accuraterip_settings.h"
 #include "cdclip/accuraterip/accuraterip_verdict.h"
-#include "cdclip/disc/disc.h"
 #include "cdclip/accuraterip/http_get.h"
+#include "cdclip/disc/disc.h"
 #include "cdclip/disc/track_sums.h"
 
 namespace tunecut::cdclip {

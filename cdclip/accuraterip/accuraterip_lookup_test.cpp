@@ -33,8 +33,7 @@ struct Lookups {
   int requests = 0;
 
   // A lookup as one run of cdclip makes it, through the shared cache folder.
-  AccurateRipLookup lookup(const Disc& disc, const std::string& base_url,
-                           HttpLimits limits = {}) {
+  AccurateRipLookup lookup(const Disc& disc, const std::string& base_url, HttpLimits limits = {}) {
     AccurateRipSettings settings;
     settings.on = true;
     settings.base_url = base_url;
@@ -83,7 +82,8 @@ TEST(AccurateRipLookup, ADiscWithItsDataTrackFirstHasItsAudioInTheSlotsFromTheSe
   const AccurateRipId id = accuraterip_id(toc);
   const std::vector<Sums> sums = generated_disc_sums(mixed);
   LoopbackHttpServer server;
-  server.put(database_url("", id), {200, database_file(id, {pressing(toc, sums, SumVersion::v2, 2)})});
+  server.put(database_url("", id),
+             {200, database_file(id, {pressing(toc, sums, SumVersion::v2, 2)})});
   FakeDisc disc(mixed.track_sectors);
   disc.make_data_track(1);
   Lookups lookups;
@@ -116,8 +116,8 @@ TEST(AccurateRipLookup, NoUsableAnswerIsKeptTooAndAskedForOnce) {
       // Whole blocks came, but not all the blocks announced.
       {"truncated", LoopbackHttpServer::Reply{200, answer, Delivery::truncated},
        DatabaseState::unreachable},
-      {"oversized", LoopbackHttpServer::Reply{200, answer + answer + answer + answer + answer,
-                                              Delivery::whole},
+      {"oversized",
+       LoopbackHttpServer::Reply{200, answer + answer + answer + answer + answer, Delivery::whole},
        DatabaseState::unreachable},
       {"malformed", LoopbackHttpServer::Reply{200, answer.substr(1), Delivery::whole},
        DatabaseState::unreachable},

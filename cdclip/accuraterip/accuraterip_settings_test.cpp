@@ -22,10 +22,17 @@ TEST(AccurateRipSettings, OnForADriveOffForAnImageUnlessTheEnvironmentSays) {
     bool on;
   };
   const Case cases[] = {
-      {false, nullptr, true}, {true, nullptr, false}, {false, "", true},  {true, "", false},
-      {true, "1", true},      {false, "1", true},     {false, "0", false}, {true, "0", false},
+      {false, nullptr, true},
+      {true, nullptr, false},
+      {false, "", true},
+      {true, "", false},
+      {true, "1", true},
+      {false, "1", true},
+      {false, "0", false},
+      {true, "0", false},
       // Anything else also keeps the disc's id at home.
-      {false, "no", false},   {false, "yes", false},
+      {false, "no", false},
+      {false, "yes", false},
   };
   for (const Case& c : cases) {
     std::map<std::string, std::string> values;
@@ -41,9 +48,10 @@ TEST(AccurateRipSettings, AddressAndCacheFromTheEnvironment) {
   EXPECT_EQ(plain.cache_folder, std::filesystem::path("/h/.cache/cdclip"));
   EXPECT_EQ(accuraterip_settings(false, environment({{"CDCLIP_ACCURATERIP_URL", ""}})).base_url,
             "http://www.accuraterip.com/accuraterip");
-  const AccurateRipSettings set = accuraterip_settings(
-      false, environment({{"CDCLIP_ACCURATERIP_URL", "http://127.0.0.1:9/db"},
-                          {"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}}));
+  const AccurateRipSettings set =
+      accuraterip_settings(false, environment({{"CDCLIP_ACCURATERIP_URL", "http://127.0.0.1:9/db"},
+                                               {"XDG_CACHE_HOME", "/c"},
+                                               {"HOME", "/h"}}));
   EXPECT_EQ(set.base_url, "http://127.0.0.1:9/db");
   EXPECT_EQ(set.cache_folder, std::filesystem::path("/c/cdclip"));
 }

@@ -6,10 +6,14 @@ namespace tunecut::cdclip {
 TrackVerdict verdict_for(const DatabaseAnswer& answer, std::size_t toc_index, const Sums& sums) {
   using Kind = TrackVerdict::Kind;
   switch (answer.state) {
-    case DatabaseState::off: return {Kind::off, 0};
-    case DatabaseState::unreachable: return {Kind::unreachable, 0};
-    case DatabaseState::not_in_database: return {Kind::not_in_database, 0};
-    case DatabaseState::found: break;
+    case DatabaseState::off:
+      return {Kind::off, 0};
+    case DatabaseState::unreachable:
+      return {Kind::unreachable, 0};
+    case DatabaseState::not_in_database:
+      return {Kind::not_in_database, 0};
+    case DatabaseState::found:
+      break;
   }
   int confidence = 0;
   for (const AnswerBlock& block : answer.blocks) {
@@ -25,11 +29,16 @@ TrackVerdict verdict_for(const DatabaseAnswer& answer, std::size_t toc_index, co
 std::string verdict_text(const TrackVerdict& verdict) {
   using Kind = TrackVerdict::Kind;
   switch (verdict.kind) {
-    case Kind::off: return "AccurateRip: off";
-    case Kind::unreachable: return "AccurateRip: unreachable";
-    case Kind::not_in_database: return "AccurateRip: not in database";
-    case Kind::no_match: return "AccurateRip: no match";
-    case Kind::confidence: break;
+    case Kind::off:
+      return "AccurateRip: off";
+    case Kind::unreachable:
+      return "AccurateRip: unreachable";
+    case Kind::not_in_database:
+      return "AccurateRip: not in database";
+    case Kind::no_match:
+      return "AccurateRip: no match";
+    case Kind::confidence:
+      break;
   }
   return "AccurateRip: confidence " + std::to_string(verdict.confidence);
 }

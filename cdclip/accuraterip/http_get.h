@@ -11,9 +11,9 @@
 namespace tunecut::cdclip {
 
 struct HttpLimits {
-  std::chrono::milliseconds connect{4000};  // to reach the server
-  std::chrono::milliseconds whole{12000};   // for the whole request, the answer included
-  std::size_t most_bytes = std::size_t{256} * 1024;     // a larger answer is given up
+  std::chrono::milliseconds connect{4000};           // to reach the server
+  std::chrono::milliseconds whole{12000};            // for the whole request, the answer included
+  std::size_t most_bytes = std::size_t{256} * 1024;  // a larger answer is given up
   StopCheck stop;  // a stop signal ends the wait (the answer: stopped); empty: none
 };
 

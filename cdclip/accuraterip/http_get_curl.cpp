@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "cdclip/accuraterip/http_get.h"
 #include "base/sys/loaded_library.h"
+#include "cdclip/accuraterip/http_get.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -51,14 +51,12 @@ struct Curl {
 const Curl& curl_library() {
   static const Curl curl = [] {
     Curl c;
-    const std::string error = sys::load_library({"libcurl.so.4", "libcurl-gnutls.so.4"},
-                                           {TUNECUT_LIBRARY_SYMBOL(c, curl_global_init),
-                                            TUNECUT_LIBRARY_SYMBOL(c, curl_easy_init),
-                                            TUNECUT_LIBRARY_SYMBOL(c, curl_easy_setopt),
-                                            TUNECUT_LIBRARY_SYMBOL(c, curl_easy_perform),
-                                            TUNECUT_LIBRARY_SYMBOL(c, curl_easy_getinfo),
-                                            TUNECUT_LIBRARY_SYMBOL(c, curl_easy_cleanup),
-                                            TUNECUT_LIBRARY_SYMBOL(c, curl_easy_strerror)});
+    const std::string error = sys::load_library(
+        {"libcurl.so.4", "libcurl-gnutls.so.4"},
+        {TUNECUT_LIBRARY_SYMBOL(c, curl_global_init), TUNECUT_LIBRARY_SYMBOL(c, curl_easy_init),
+         TUNECUT_LIBRARY_SYMBOL(c, curl_easy_setopt), TUNECUT_LIBRARY_SYMBOL(c, curl_easy_perform),
+         TUNECUT_LIBRARY_SYMBOL(c, curl_easy_getinfo), TUNECUT_LIBRARY_SYMBOL(c, curl_easy_cleanup),
+         TUNECUT_LIBRARY_SYMBOL(c, curl_easy_strerror)});
     // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): a load without error set them all
     c.ready = error.empty() && c.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return c;

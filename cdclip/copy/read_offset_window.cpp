@@ -11,12 +11,15 @@ namespace {
 
 constexpr std::int64_t samples_per_sector = bytes_per_sector / frame_bytes;
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
 
 // The first byte of the drive's stream (counted from disc sector 0) for track sector `index`.
 std::int64_t stream_byte(const TrackWindow& w, std::int32_t index) {
   return ((static_cast<std::int64_t>(w.first_sector) + index) * samples_per_sector +
-          w.read_offset_samples) * frame_bytes;
+          w.read_offset_samples) *
+         frame_bytes;
 }
 
 }  // namespace
@@ -31,22 +34,25 @@ WindowRead read_window(SectorReader& reader, const TrackWindow& window, std::int
   const std::int64_t begin = stream_byte(window, first);
   const std::int64_t end = begin + static_cast<std::int64_t>(sector_bytes(count));
   const auto s0 = static_cast<std::int32_t>(floor_div(begin, bytes_per_sector));
-  const auto s1 = static_cast<std::int32_t>(floor_div(end + bytes_per_sector - 1, bytes_per_sector));
+  const auto s1 =
+      static_cast<std::int32_t>(floor_div(end + bytes_per_sector - 1, bytes_per_sector));
   const std::int64_t shift = begin - static_cast<std::int64_t>(s0) * bytes_per_sector;
   const std::int32_t sectors = s1 - s0;
   const bool c2 = reader.gives_c2();
   std::vector<std::uint8_t> buffer(sector_bytes(sectors), 0);
-  std::vector<std::uint8_t> flags(c2 ? static_cast<std::size_t>(sectors) * c2_bytes_per_sector : 0, 0);
+  std::vector<std::uint8_t> flags(c2 ? static_cast<std::size_t>(sectors) * c2_bytes_per_sector : 0,
+                                  0);
 
   // The program area's part in one read; the parts before and after it apart.
   const std::int32_t disc_end = reader.disc_sectors();
   const std::int32_t in0 = std::clamp(s0, 0, disc_end);
   const std::int32_t in1 = std::clamp(s1, 0, disc_end);
   auto part = [&](std::int32_t from, std::int32_t to) {
-    return std::pair{std::span(buffer).subspan(sector_bytes(from - s0), sector_bytes(to - from)),
-                     c2 ? std::span(flags).subspan(static_cast<std::size_t>(from - s0) * c2_bytes_per_sector,
-                                                   static_cast<std::size_t>(to - from) * c2_bytes_per_sector)
-                        : std::span<std::uint8_t>()};
+    return std::pair{
+        std::span(buffer).subspan(sector_bytes(from - s0), sector_bytes(to - from)),
+        c2 ? std::span(flags).subspan(static_cast<std::size_t>(from - s0) * c2_bytes_per_sector,
+                                      static_cast<std::size_t>(to - from) * c2_bytes_per_sector)
+           : std::span<std::uint8_t>()};
   };
   if (in1 > in0) {
     auto [bytes, c2_part] = part(in0, in1);
@@ -67,8 +73,10 @@ WindowRead read_window(SectorReader& reader, const TrackWindow& window, std::int
       result.overread_refused = true;
     }
     // Samples of the window that fall in [from, to): silence.
-    const std::int64_t lo = std::max<std::int64_t>(begin, static_cast<std::int64_t>(from) * bytes_per_sector);
-    const std::int64_t hi = std::min<std::int64_t>(end, static_cast<std::int64_t>(to) * bytes_per_sector);
+    const std::int64_t lo =
+        std::max<std::int64_t>(begin, static_cast<std::int64_t>(from) * bytes_per_sector);
+    const std::int64_t hi =
+        std::min<std::int64_t>(end, static_cast<std::int64_t>(to) * bytes_per_sector);
     if (hi > lo) result.silent_samples += (hi - lo) / frame_bytes;
   };
   outside(s0, std::min(s1, 0));

@@ -24,10 +24,10 @@ struct TrackWindow {
 
 struct WindowRead {
   bool ok = true;
-  std::string detail;                 // why the read failed
-  std::vector<bool> c2_flagged;       // per track sector read; empty without C2
-  std::int64_t silent_samples = 0;    // samples outside the program area, given as silence
-  bool overread_refused = false;      // the drive refused a read of the lead-in or lead-out
+  std::string detail;               // why the read failed
+  std::vector<bool> c2_flagged;     // per track sector read; empty without C2
+  std::int64_t silent_samples = 0;  // samples outside the program area, given as silence
+  bool overread_refused = false;    // the drive refused a read of the lead-in or lead-out
 };
 
 // Reads track sectors [first, first + count) (0-based within the track) into `audio`

@@ -46,7 +46,8 @@ TrackSpan select_track(const Disc& disc, int number) {
 
 TrackPlace track_place(const Disc& disc, const TrackSpan& track) {
   TrackPlace place;
-  place.total_frames = static_cast<std::int64_t>(track.length_sectors) * (bytes_per_sector / frame_bytes);
+  place.total_frames =
+      static_cast<std::int64_t>(track.length_sectors) * (bytes_per_sector / frame_bytes);
   int first_audio = 0, last_audio = 0;
   for (int n = disc.first_track(); n <= disc.last_track(); ++n) {
     if (!disc.has_track(n) || !disc.track(n).is_audio) continue;
@@ -81,8 +82,8 @@ CopyResult rip_track(Disc& disc, const TrackSpan& track, TrackFile& file, Progre
       done += sectors;
       progress.update(done);
     }
-    const std::string where = "track " + std::to_string(track.number) + ", sector " +
-                              std::to_string(at + sectors);
+    const std::string where =
+        "track " + std::to_string(track.number) + ", sector " + std::to_string(at + sectors);
     const std::string detail = got.detail.empty() ? "" : " (" + got.detail + ")";
     switch (got.fault) {
       case ReadFault::none:

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "cdclip/copy/secure_copy.h"
 #include "cdclip/disc/disc.h"
+#include "cdclip/disc/track_sums.h"
 #include "cdclip/output/copy_result.h"
 #include "cdclip/output/progress.h"
-#include "cdclip/copy/secure_copy.h"
 #include "cdclip/output/track_file.h"
-#include "cdclip/disc/track_sums.h"
 
 namespace tunecut::cdclip {
 

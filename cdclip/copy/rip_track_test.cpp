@@ -6,11 +6,11 @@
 
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/crc32.h"
+#include "cdclip/disc/failure.h"
+#include "cdclip/formats/wav_header.h"
 #include "testing/cdclip/disc_image_writer.h"
 #include "testing/cdclip/fake_disc.h"
 #include "testing/cdclip/fake_track_file.h"
-#include "cdclip/disc/failure.h"
-#include "cdclip/formats/wav_header.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "cdclip/disc/cd_audio.h"
-#include "cdclip/disc/failure.h"
 #include "cdclip/copy/secure_read.h"
 #include "cdclip/copy/wav_start.h"
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/failure.h"
 #include "cdclip/formats/wav_header.h"
 
 namespace tunecut::cdclip {
@@ -25,9 +25,7 @@ constexpr std::int32_t unsteady_run_sectors = 16;
 // as a whole; another try starts afresh.
 constexpr int corrected_tries = 4;
 
-std::string offset_text(int samples) {
-  return (samples > 0 ? "+" : "") + std::to_string(samples);
-}
+std::string offset_text(int samples) { return (samples > 0 ? "+" : "") + std::to_string(samples); }
 
 // 'm:ss.cc' into the track.
 std::string track_time(std::int32_t index) {
@@ -232,7 +230,8 @@ class SecureCopier {
 }  // namespace
 
 std::chrono::seconds time_limit_for(std::int32_t length_sectors) {
-  return std::chrono::seconds(300 + 3 * static_cast<std::int64_t>(length_sectors) / sectors_per_second);
+  return std::chrono::seconds(300 +
+                              3 * static_cast<std::int64_t>(length_sectors) / sectors_per_second);
 }
 
 bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector,
@@ -240,7 +239,8 @@ bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector,
   constexpr std::int32_t span = 24;
   if (length_sectors < 3 * span + 2) return true;  // too short to tell; the passes still compare
   std::vector<std::uint8_t> a(sector_bytes(span)), b(sector_bytes(span));
-  std::vector<std::uint8_t> c2a(reader.gives_c2() ? span * c2_bytes_per_sector : 0), c2b(c2a.size());
+  std::vector<std::uint8_t> c2a(reader.gives_c2() ? span * c2_bytes_per_sector : 0),
+      c2b(c2a.size());
   for (int probe = 0; probe < 3; ++probe) {
     const std::int32_t at = first_sector + (length_sectors - span - 1) * (2 * probe + 1) / 6;
     reader.defeat_cache(at);

@@ -11,10 +11,10 @@
 
 #include "cdclip/disc/disc.h"
 #include "cdclip/disc/drive_readers.h"
+#include "cdclip/disc/track_sums.h"
 #include "cdclip/output/copy_result.h"
 #include "cdclip/output/progress.h"
 #include "cdclip/output/track_file.h"
-#include "cdclip/disc/track_sums.h"
 
 namespace tunecut::cdclip {
 
@@ -43,6 +43,7 @@ CopyResult copy_securely(DriveReaders& drive, const TrackSpan& track, const Trac
 
 // Whether the drive's stream gives the same audio when a span is read at two alignments,
 // a few times over; a drive that jitters does not.
-bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector, std::int32_t length_sectors);
+bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector,
+                         std::int32_t length_sectors);
 
 }  // namespace tunecut::cdclip

@@ -56,7 +56,8 @@ Outcome copy_track(ScriptedDrive& drive, int number, const SecureOptions& option
   const TrackPlace place{std::int64_t{track.length_sectors} * 588, number == 1, number == 3};
   NoProgress progress;
   try {
-    out.copy = copy_securely(drive, track, place, out.file, progress, [] { return 0; }, options);
+    out.copy = copy_securely(
+        drive, track, place, out.file, progress, [] { return 0; }, options);
   } catch (const CdclipFailure& f) {
     out.failure = f.reason;
   }
@@ -64,7 +65,8 @@ Outcome copy_track(ScriptedDrive& drive, int number, const SecureOptions& option
 }
 
 std::vector<std::uint8_t> audio_of(const FakeTrackFile& file) {
-  return {file.bytes.begin() + std::min<std::size_t>(wav_header_bytes, file.bytes.size()), file.bytes.end()};
+  return {file.bytes.begin() + std::min<std::size_t>(wav_header_bytes, file.bytes.size()),
+          file.bytes.end()};
 }
 
 // The track's samples shifted by `silent_start` / `silent_end` samples of silence at its
@@ -158,8 +160,8 @@ TEST(SecureCopy, TheReadOffsetShiftsTheStreamAndLeavesSilenceOnlyOutsideTheDisc)
     std::int64_t silent_samples;  // at the start (negative offset) or the end
   };
   const Case cases[] = {
-      {2, 667, false, false, 0},    {2, -1164, false, false, 0}, {3, 667, false, false, 667},
-      {3, 667, true, true, 0},      {3, 667, true, false, 667}, {1, -1164, false, false, 1164},
+      {2, 667, false, false, 0}, {2, -1164, false, false, 0}, {3, 667, false, false, 667},
+      {3, 667, true, true, 0},   {3, 667, true, false, 667},  {1, -1164, false, false, 1164},
       {1, -1164, true, true, 0},
   };
   for (const Case& c : cases) {
@@ -171,23 +173,29 @@ TEST(SecureCopy, TheReadOffsetShiftsTheStreamAndLeavesSilenceOnlyOutsideTheDisc)
     options.read_offset_samples = c.offset;
     options.overread = c.overread;
     const Outcome out = copy_track(drive, c.track, options);
-    const std::string row = "track " + std::to_string(c.track) + " offset " + std::to_string(c.offset) +
-                            (c.overread ? " overread" : "") + (c.drive_allows ? " allowed" : "");
+    const std::string row = "track " + std::to_string(c.track) + " offset " +
+                            std::to_string(c.offset) + (c.overread ? " overread" : "") +
+                            (c.drive_allows ? " allowed" : "");
     ASSERT_EQ(out.failure, "") << row;
     std::vector<std::uint8_t> want = expected_audio(drive, c.track);
     // What lies beyond the disc for this offset is the disc's audio that the drive cannot
     // hand out, as silence.
     const auto silent_bytes = static_cast<std::size_t>(c.silent_samples * frame_bytes);
-    if (c.offset > 0) std::fill(want.end() - static_cast<std::ptrdiff_t>(silent_bytes), want.end(), 0);
-    else std::fill(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(silent_bytes), 0);
+    if (c.offset > 0)
+      std::fill(want.end() - static_cast<std::ptrdiff_t>(silent_bytes), want.end(), 0);
+    else
+      std::fill(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(silent_bytes), 0);
     // The scripted disc holds silence past its ends too, so an overread gives the
     // track's own samples only where the drive reads them: here all of them.
     EXPECT_TRUE(audio_of(out.file) == want) << row;
     const std::string sign = c.offset > 0 ? "+" : "";
-    EXPECT_EQ(out.copy.reader, "drive TUNECUT SCRIPTED 1.0, read offset " + sign + std::to_string(c.offset)) << row;
+    EXPECT_EQ(out.copy.reader,
+              "drive TUNECUT SCRIPTED 1.0, read offset " + sign + std::to_string(c.offset))
+        << row;
     EXPECT_EQ(out.copy.notes.size(), c.silent_samples > 0 ? 1u : 0u) << row;
     if (c.silent_samples > 0) {
-      EXPECT_TRUE(out.copy.notes[0].starts_with(std::to_string(c.silent_samples) + " samples")) << row;
+      EXPECT_TRUE(out.copy.notes[0].starts_with(std::to_string(c.silent_samples) + " samples"))
+          << row;
     }
   }
 }
@@ -317,7 +325,8 @@ TEST(SecureCopy, AStopThatComesWithTheLastReadLeavesTheFileUnfinished) {
     const TrackPlace place{std::int64_t{track.length_sectors} * 588, false, false};
     int stopped_by = 0;
     try {
-      copy_securely(drive, track, place, file, progress, [&] { return stop; }, options);
+      copy_securely(
+          drive, track, place, file, progress, [&] { return stop; }, options);
     } catch (const CopyStopped& s) {
       stopped_by = s.signal_number;
     }
@@ -339,9 +348,10 @@ TEST(SecureCopy, TheTimeLimitEndsACopyOfABadSectorAndTheSuspectCopyIsKept) {
   options.time_limit.reset();
   options.suspect_name = "TRACK002.suspect.wav";
   const Outcome kept = copy_track(drive, 2, options);
-  EXPECT_EQ(kept.failure,
-            "copy not verified: 1 suspect sector in track 2, the first at sector 700 (0:05.33 into the "
-            "track); the unverified copy is kept as TRACK002.suspect.wav");
+  EXPECT_EQ(
+      kept.failure,
+      "copy not verified: 1 suspect sector in track 2, the first at sector 700 (0:05.33 into the "
+      "track); the unverified copy is kept as TRACK002.suspect.wav");
   EXPECT_EQ(kept.file.finished_as, "TRACK002.suspect.wav");
   EXPECT_EQ(kept.file.bytes.size(), wav_header_bytes + sector_bytes(600));
 }

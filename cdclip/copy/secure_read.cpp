@@ -113,8 +113,8 @@ SectorHash hash_sector(std::span<const std::uint8_t> audio) {
 }
 
 std::int32_t FirstPass::not_clean() const {
-  return static_cast<std::int32_t>(
-      std::count_if(states.begin(), states.end(), [](SectorState s) { return s != SectorState::clean; }));
+  return static_cast<std::int32_t>(std::count_if(
+      states.begin(), states.end(), [](SectorState s) { return s != SectorState::clean; }));
 }
 
 // Reads the track in order, a chunk at a time, and hands each chunk to `use(index, audio,
@@ -140,26 +140,27 @@ FirstPass read_first_pass(SectorReader& reader, const TrackWindow& window, const
                           const AudioSink& sink, const PassLimits& limits) {
   FirstPass pass;
   TrackSums sums(place);
-  pass.ran_out_of_time = !read_in_chunks(reader, window, limits, [&](std::int32_t done,
-                                                                     std::span<std::uint8_t> audio,
-                                                                     const ChunkRead& chunk) {
-    for (std::size_t i = 0; i < chunk.states.size(); ++i)
-      pass.hashes.push_back(hash_sector(audio.subspan(sector_bytes(static_cast<std::int64_t>(i)), bytes_per_sector)));
-    pass.states.insert(pass.states.end(), chunk.states.begin(), chunk.states.end());
-    pass.silent_samples += chunk.silent_samples;
-    pass.overread_refused = pass.overread_refused || chunk.overread_refused;
-    if (pass.first_fault.empty()) pass.first_fault = chunk.first_fault;
-    sums.add(audio);
-    sink(done, audio);
-    return true;
-  });
+  pass.ran_out_of_time = !read_in_chunks(
+      reader, window, limits,
+      [&](std::int32_t done, std::span<std::uint8_t> audio, const ChunkRead& chunk) {
+        for (std::size_t i = 0; i < chunk.states.size(); ++i)
+          pass.hashes.push_back(hash_sector(
+              audio.subspan(sector_bytes(static_cast<std::int64_t>(i)), bytes_per_sector)));
+        pass.states.insert(pass.states.end(), chunk.states.begin(), chunk.states.end());
+        pass.silent_samples += chunk.silent_samples;
+        pass.overread_refused = pass.overread_refused || chunk.overread_refused;
+        if (pass.first_fault.empty()) pass.first_fault = chunk.first_fault;
+        sums.add(audio);
+        sink(done, audio);
+        return true;
+      });
   pass.sums = sums.sums();
   return pass;
 }
 
 SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
-                            const TrackPlace& place, const FirstPass& first,
-                            const AudioSink& patch, const PassLimits& limits) {
+                            const TrackPlace& place, const FirstPass& first, const AudioSink& patch,
+                            const PassLimits& limits) {
   SecondPass pass;
   TrackSums sums(place);
   std::vector<std::uint8_t> again(bytes_per_sector);
@@ -167,71 +168,71 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
   // The hash of each sector's audio once two reads agreed on it.
   std::vector<std::optional<SectorHash>> settled(static_cast<std::size_t>(window.length_sectors));
   reader.defeat_cache(disc_sector_of(window, 0));
-  pass.ran_out_of_time = !read_in_chunks(reader, window, limits, [&](std::int32_t done,
-                                                                     std::span<std::uint8_t> audio,
-                                                                     const ChunkRead& chunk) {
-    const auto count = static_cast<std::int32_t>(chunk.states.size());
-    pass.test_crc32 = crc32_update(pass.test_crc32, audio);
-    if (pass.first_fault.empty()) pass.first_fault = chunk.first_fault;
+  pass.ran_out_of_time = !read_in_chunks(
+      reader, window, limits,
+      [&](std::int32_t done, std::span<std::uint8_t> audio, const ChunkRead& chunk) {
+        const auto count = static_cast<std::int32_t>(chunk.states.size());
+        pass.test_crc32 = crc32_update(pass.test_crc32, audio);
+        if (pass.first_fault.empty()) pass.first_fault = chunk.first_fault;
 
-    // Sectors whose two reads do not confirm each other, before any re-read, so that a
-    // stream that slips is seen as a whole.
-    std::vector<std::int32_t> doubtful;
-    for (std::int32_t i = 0; i < count; ++i) {
-      const std::int32_t index = done + i;
-      const auto sector = audio.subspan(sector_bytes(i), bytes_per_sector);
-      const bool both_clean = first.states[index] == SectorState::clean &&
-                              chunk.states[i] == SectorState::clean;
-      const bool same = first.hashes[index] == hash_sector(sector);
-      if (both_clean && same) {
-        differing_run = 0;
-        settled[index] = first.hashes[index];
-        continue;
-      }
-      differing_run = both_clean ? differing_run + 1 : 0;
-      if (limits.unsteady_run > 0 && differing_run >= limits.unsteady_run) {
-        pass.unsteady = true;
-        return false;
-      }
-      doubtful.push_back(i);
-    }
+        // Sectors whose two reads do not confirm each other, before any re-read, so that a
+        // stream that slips is seen as a whole.
+        std::vector<std::int32_t> doubtful;
+        for (std::int32_t i = 0; i < count; ++i) {
+          const std::int32_t index = done + i;
+          const auto sector = audio.subspan(sector_bytes(i), bytes_per_sector);
+          const bool both_clean =
+              first.states[index] == SectorState::clean && chunk.states[i] == SectorState::clean;
+          const bool same = first.hashes[index] == hash_sector(sector);
+          if (both_clean && same) {
+            differing_run = 0;
+            settled[index] = first.hashes[index];
+            continue;
+          }
+          differing_run = both_clean ? differing_run + 1 : 0;
+          if (limits.unsteady_run > 0 && differing_run >= limits.unsteady_run) {
+            pass.unsteady = true;
+            return false;
+          }
+          doubtful.push_back(i);
+        }
 
-    for (const std::int32_t i : doubtful) {
-      const std::int32_t index = done + i;
-      const auto sector = audio.subspan(sector_bytes(i), bytes_per_sector);
-      // The hashes of the clean reads so far; two equal ones confirm the sector.
-      std::vector<SectorHash> clean;
-      if (first.states[index] == SectorState::clean) clean.push_back(first.hashes[index]);
-      if (chunk.states[i] == SectorState::clean) clean.push_back(hash_sector(sector));
-      ++pass.reread_sectors;
-      bool confirmed = false;
-      for (int attempt = 0; attempt < limits.most_rereads && !confirmed; ++attempt) {
-        check_stop(limits);
-        if (out_of_time(limits)) break;  // the pass ends at the next chunk
-        reader.defeat_cache(disc_sector_of(window, index));
-        const SingleRead single =
-            read_again(reader, window, index, index > 0 ? settled[index - 1] : std::nullopt, again);
-        if (single.state == SectorState::unreadable && pass.first_fault.empty())
-          pass.first_fault = single.detail;
-        if (single.state != SectorState::clean) continue;
-        const SectorHash h = hash_sector(again);
-        if (std::find(clean.begin(), clean.end(), h) == clean.end()) {
-          clean.push_back(h);
-          continue;
+        for (const std::int32_t i : doubtful) {
+          const std::int32_t index = done + i;
+          const auto sector = audio.subspan(sector_bytes(i), bytes_per_sector);
+          // The hashes of the clean reads so far; two equal ones confirm the sector.
+          std::vector<SectorHash> clean;
+          if (first.states[index] == SectorState::clean) clean.push_back(first.hashes[index]);
+          if (chunk.states[i] == SectorState::clean) clean.push_back(hash_sector(sector));
+          ++pass.reread_sectors;
+          bool confirmed = false;
+          for (int attempt = 0; attempt < limits.most_rereads && !confirmed; ++attempt) {
+            check_stop(limits);
+            if (out_of_time(limits)) break;  // the pass ends at the next chunk
+            reader.defeat_cache(disc_sector_of(window, index));
+            const SingleRead single = read_again(
+                reader, window, index, index > 0 ? settled[index - 1] : std::nullopt, again);
+            if (single.state == SectorState::unreadable && pass.first_fault.empty())
+              pass.first_fault = single.detail;
+            if (single.state != SectorState::clean) continue;
+            const SectorHash h = hash_sector(again);
+            if (std::find(clean.begin(), clean.end(), h) == clean.end()) {
+              clean.push_back(h);
+              continue;
+            }
+            confirmed = true;
+            settled[index] = h;
+            std::memcpy(sector.data(), again.data(), bytes_per_sector);
+            if (first.states[index] != SectorState::clean || first.hashes[index] != h) {
+              patch(index, sector);
+              ++pass.replaced_sectors;
+            }
+          }
+          if (!confirmed) pass.suspects.push_back(index);
         }
-        confirmed = true;
-        settled[index] = h;
-        std::memcpy(sector.data(), again.data(), bytes_per_sector);
-        if (first.states[index] != SectorState::clean || first.hashes[index] != h) {
-          patch(index, sector);
-          ++pass.replaced_sectors;
-        }
-      }
-      if (!confirmed) pass.suspects.push_back(index);
-    }
-    sums.add(audio);
-    return true;
-  });
+        sums.add(audio);
+        return true;
+      });
   pass.sums = sums.sums();
   return pass;
 }

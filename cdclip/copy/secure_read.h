@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "cdclip/copy/read_offset_window.h"
 #include "cdclip/disc/sector_reader.h"
 #include "cdclip/disc/track_sums.h"
-#include "cdclip/copy/read_offset_window.h"
 
 namespace tunecut::cdclip {
 
@@ -38,7 +38,7 @@ using AudioSink = std::function<void(std::int32_t index, std::span<const std::ui
 
 struct PassLimits {
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-  int most_rereads = 16;                        // re-reads of one sector in the second pass
+  int most_rereads = 16;                         // re-reads of one sector in the second pass
   std::function<int()> stop = [] { return 0; };  // a nonzero signal ends the copy (CopyStopped)
   std::function<void(std::int32_t done)> progress = [](std::int32_t) {};  // track sectors done
   // The second pass ends at the first run of this many sectors whose two clean reads
@@ -50,10 +50,10 @@ struct PassLimits {
 struct FirstPass {
   std::vector<SectorHash> hashes;  // of each track sector as this pass read it
   std::vector<SectorState> states;
-  Sums sums;                       // of the audio as this pass read it
+  Sums sums;  // of the audio as this pass read it
   std::int64_t silent_samples = 0;
   bool overread_refused = false;
-  std::string first_fault;         // what the drive said at the first unreadable sector
+  std::string first_fault;  // what the drive said at the first unreadable sector
   bool ran_out_of_time = false;
   std::int32_t not_clean() const;
 };
@@ -63,8 +63,8 @@ FirstPass read_first_pass(SectorReader& reader, const TrackWindow& window, const
                           const AudioSink& sink, const PassLimits& limits);
 
 struct SecondPass {
-  Sums sums;                 // of the audio that holds after the pass (the file's)
-  std::uint32_t test_crc32 = 0;  // of this pass's own reads, before any re-read
+  Sums sums;                           // of the audio that holds after the pass (the file's)
+  std::uint32_t test_crc32 = 0;        // of this pass's own reads, before any re-read
   std::vector<std::int32_t> suspects;  // track sectors that no two clean reads confirmed
   std::int32_t reread_sectors = 0;     // sectors that needed re-reads
   std::int32_t replaced_sectors = 0;   // sectors whose agreed audio went to `patch`
@@ -76,7 +76,7 @@ struct SecondPass {
 // The second pass against `first`: agreed audio that differs from the first pass's goes
 // to `patch`.
 SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
-                            const TrackPlace& place, const FirstPass& first,
-                            const AudioSink& patch, const PassLimits& limits);
+                            const TrackPlace& place, const FirstPass& first, const AudioSink& patch,
+                            const PassLimits& limits);
 
 }  // namespace tunecut::cdclip

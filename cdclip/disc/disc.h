@@ -13,7 +13,7 @@ class DriveReaders;
 
 struct TrackSpan {
   int number = 0;
-  std::int32_t first_sector = 0;    // where the track starts on the disc
+  std::int32_t first_sector = 0;  // where the track starts on the disc
   std::int32_t length_sectors = 0;
   bool is_audio = true;
 };
@@ -25,9 +25,9 @@ enum class ReadFault {
 };
 
 struct SectorsRead {
-  std::int32_t sectors = 0;  // whole sectors put into the buffer, from its start
+  std::int32_t sectors = 0;           // whole sectors put into the buffer, from its start
   ReadFault fault = ReadFault::none;  // what stopped the read at the sector after those
-  std::string detail;        // what the disc or the library said about a fault
+  std::string detail;                 // what the disc or the library said about a fault
 };
 
 class Disc {

@@ -13,10 +13,10 @@
 #include <fstream>
 #include <random>
 
-#include "cdclip/disc/cd_audio.h"
-#include "testing/cdclip/disc_image_writer.h"
 #include "cdclip/copy/secure_copy.h"
+#include "cdclip/disc/cd_audio.h"
 #include "cdclip/formats/wav_header.h"
+#include "testing/cdclip/disc_image_writer.h"
 #include "testing/cdclip/fake_track_file.h"
 #include "testing/temp_dir.h"
 
@@ -53,12 +53,16 @@ struct JitteringDrive {
     }
     std::int64_t shift = 0;
     if (std::uniform_real_distribution<double>(0, 1)(random) < share)
-      shift = std::int64_t{std::uniform_int_distribution<int>(-most_samples, most_samples)(random)} * frame_bytes;
+      shift =
+          std::int64_t{std::uniform_int_distribution<int>(-most_samples, most_samples)(random)} *
+          frame_bytes;
     auto* out = static_cast<std::uint8_t*>(buffer);
     const auto first = static_cast<std::int64_t>(begin) * bytes_per_sector + shift;
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(sector_bytes(sectors)); ++i) {
       const std::int64_t at = first + i;
-      out[i] = at >= 0 && at < static_cast<std::int64_t>(bin.size()) ? bin[static_cast<std::size_t>(at)] : 0;
+      out[i] = at >= 0 && at < static_cast<std::int64_t>(bin.size())
+                   ? bin[static_cast<std::size_t>(at)]
+                   : 0;
     }
     return sectors;
   }
@@ -113,7 +117,9 @@ TEST(DriveAudio, ParanoiaUnderTheSecureCopyGivesAnExactTrackFromAJitteringDrive)
   std::string error;
   DriveAudioSetup setup;
   setup.is_drive = false;
-  setup.read_audio = [&](void* buffer, lsn_t begin, long sectors) { return jitter.read(buffer, begin, sectors); };
+  setup.read_audio = [&](void* buffer, lsn_t begin, long sectors) {
+    return jitter.read(buffer, begin, sectors);
+  };
   const auto audio = open_drive_audio(cdio.get(), "the image", &error, setup);
   ASSERT_TRUE(audio) << error;
   EXPECT_EQ(audio->stream_reader(), nullptr);  // no page 2A to say the stream is accurate
@@ -121,16 +127,17 @@ TEST(DriveAudio, ParanoiaUnderTheSecureCopyGivesAnExactTrackFromAJitteringDrive)
   const TrackSpan track{2, 300, 900, true};
   FakeTrackFile file;
   NoProgress progress;
-  const CopyResult copy = copy_securely(*audio, track, {std::int64_t{900} * 588, false, false}, file, progress,
-                                        [] { return 0; }, {});
+  const CopyResult copy = copy_securely(*audio, track, {std::int64_t{900} * 588, false, false},
+                                        file, progress, [] { return 0; }, {});
   const auto want = track_audio(2, 900);
   ASSERT_EQ(file.bytes.size(), wav_header_bytes + want.size());
   EXPECT_TRUE(std::equal(want.begin(), want.end(), file.bytes.begin() + wav_header_bytes));
   EXPECT_TRUE(file.finished);
   EXPECT_EQ(copy.sectors_asked, jitter.sectors_asked);
   EXPECT_GT(jitter.null_reads, 0);  // paranoia's reads to empty the drive's cache
-  std::printf("paranoia, 30%% of reads jittered up to 120 samples: %.2f sectors read per track sector\n",
-              static_cast<double>(copy.sectors_asked) / 900);
+  std::printf(
+      "paranoia, 30%% of reads jittered up to 120 samples: %.2f sectors read per track sector\n",
+      static_cast<double>(copy.sectors_asked) / 900);
 }
 
 // The drive layer calls its read with the drive's handle alone: with several drives open,

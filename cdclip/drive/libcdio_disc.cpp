@@ -8,13 +8,13 @@
 #include <map>
 
 #include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/failure.h"
 #include "cdclip/drive/cdio_messages.h"
 #include "cdclip/drive/drive_audio.h"
-#include "cdclip/disc/failure.h"
+#include "cdclip/formats/toc_file.h"
 #include "cdclip/image/image_alias.h"
 #include "cdclip/image/image_file.h"
 #include "cdclip/image/libcdio_files.h"
-#include "cdclip/formats/toc_file.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -45,8 +45,10 @@ class LibcdioDisc final : public Disc {
  public:
   LibcdioDisc(const std::string& device, const StopCheck& stop) {
     keep_library_messages();
-    if (device.empty()) open_default_drive();
-    else open_named(device);
+    if (device.empty())
+      open_default_drive();
+    else
+      open_named(device);
 
     is_image_ = is_image_driver(cdio_get_driver_id(cdio_));
     const track_t first = cdio_get_first_track_num(cdio_);
@@ -166,9 +168,10 @@ class LibcdioDisc final : public Disc {
       }
       if (end <= sized.file_bytes) continue;
       const std::string holds = part.file + " holds " + std::to_string(sized.file_bytes) + " bytes";
-      toc_missing_[number] = (part.start_bytes >= sized.file_bytes ? "the image ends before track "
-                                                                    : "the image ends inside track ") +
-                             std::to_string(number) + " (" + holds + ")";
+      toc_missing_[number] =
+          (part.start_bytes >= sized.file_bytes ? "the image ends before track "
+                                                : "the image ends inside track ") +
+          std::to_string(number) + " (" + holds + ")";
     }
   }
 

@@ -102,10 +102,14 @@ class SheetReader {
     std::string_view rest = line;
     const std::string keyword = sys::to_upper_ascii(next_word(rest));
     rest = trim(rest);
-    if (keyword == "FILE") read_file(rest);
-    else if (keyword == "TRACK") read_track(rest);
-    else if (keyword == "INDEX") read_index(rest);
-    else if (keyword == "PREGAP" || keyword == "POSTGAP") read_gap(keyword, rest);
+    if (keyword == "FILE")
+      read_file(rest);
+    else if (keyword == "TRACK")
+      read_track(rest);
+    else if (keyword == "INDEX")
+      read_index(rest);
+    else if (keyword == "PREGAP" || keyword == "POSTGAP")
+      read_gap(keyword, rest);
   }
 
   void read_file(std::string_view rest) {
@@ -166,7 +170,8 @@ class SheetReader {
     const std::string_view number_text = next_word(rest);
     const std::string_view time_text = next_word(rest);
     const auto number = small_number(number_text, 2);
-    if (!number) refuse("the index number '" + std::string(number_text) + "' is not one from 0 to 99");
+    if (!number)
+      refuse("the index number '" + std::string(number_text) + "' is not one from 0 to 99");
     const auto sector = sectors_of_time(time_text);
     if (!sector) refuse("'" + std::string(time_text) + "' is no time mm:ss:ff");
     CueTrack& track = sheet_.tracks.back();

@@ -24,8 +24,8 @@ struct CueFile {
 };
 
 struct CueTrack {
-  int number = 0;    // as the TRACK line gives it
-  std::string mode;  // upper-cased: AUDIO, MODE1/2352...
+  int number = 0;        // as the TRACK line gives it
+  std::string mode;      // upper-cased: AUDIO, MODE1/2352...
   int sector_bytes = 0;  // the bytes of one of its sectors in its data file
   bool is_audio = true;
   std::optional<CuePosition> pregap;  // INDEX 00

@@ -77,10 +77,13 @@ TEST(CueSheet, RefusesWhatItCannotFollowWithTheLine) {
       {"TRACK 01 AUDIO\n", "the cue sheet x.cue, line 1: TRACK before any FILE"},
       {"FILE \"a.bin BINARY\n", "the cue sheet x.cue, line 1: the file name has no closing quote"},
       {"FILE \"a.bin\"\n",
-       "the cue sheet x.cue, line 1: FILE \"a.bin\" gives no file type (BINARY, MOTOROLA, WAVE...)"},
+       "the cue sheet x.cue, line 1: FILE \"a.bin\" gives no file type (BINARY, MOTOROLA, "
+       "WAVE...)"},
       {"FILE a.bin\n",
-       "the cue sheet x.cue, line 1: FILE \"a.bin\" gives no file type (BINARY, MOTOROLA, WAVE...)"},
-      {"FILE \"a.bin\" BINARY\nINDEX 01 00:00:00\n", "the cue sheet x.cue, line 2: INDEX before any TRACK"},
+       "the cue sheet x.cue, line 1: FILE \"a.bin\" gives no file type (BINARY, MOTOROLA, "
+       "WAVE...)"},
+      {"FILE \"a.bin\" BINARY\nINDEX 01 00:00:00\n",
+       "the cue sheet x.cue, line 2: INDEX before any TRACK"},
       {track1 + "  TRACK 00 AUDIO\n",
        "the cue sheet x.cue, line 4: the track number '00' is not one from 1 to 99"},
       {track1 + "  TRACK 100 AUDIO\n",
@@ -95,7 +98,8 @@ TEST(CueSheet, RefusesWhatItCannotFollowWithTheLine) {
        "the cue sheet x.cue, line 4: track 2 has the unknown mode 'MODE3/2352'"},
       {track1 + "  TRACK 02 AUDIO\n  INDEX 00 00:01:00\n",
        "the cue sheet x.cue: track 2 has no INDEX 01"},
-      {track1 + "  TRACK 02 AUDIO\n  TRACK 03 AUDIO\n", "the cue sheet x.cue: track 2 has no INDEX 01"},
+      {track1 + "  TRACK 02 AUDIO\n  TRACK 03 AUDIO\n",
+       "the cue sheet x.cue: track 2 has no INDEX 01"},
       {track1 + "  TRACK 02 AUDIO\n  INDEX 01 00:60:00\n",
        "the cue sheet x.cue, line 5: '00:60:00' is no time mm:ss:ff"},
       {track1 + "  TRACK 02 AUDIO\n  INDEX 01 00:01:75\n",
@@ -110,7 +114,8 @@ TEST(CueSheet, RefusesWhatItCannotFollowWithTheLine) {
        "the cue sheet x.cue, line 6: INDEX 00 follows INDEX 01"},
       {"FILE a BINARY\n TRACK 01 AUDIO\n INDEX 01 00:05:00\n TRACK 02 AUDIO\n INDEX 01 00:04:00\n",
        "the cue sheet x.cue, line 5: INDEX 01 00:04:00 lies before the index above it"},
-      {track1 + "  TRACK 02 AUDIO\n  PREGAP 2s\n", "the cue sheet x.cue, line 5: '2s' is no time mm:ss:ff"},
+      {track1 + "  TRACK 02 AUDIO\n  PREGAP 2s\n",
+       "the cue sheet x.cue, line 5: '2s' is no time mm:ss:ff"},
   };
   for (const auto& [text, reason] : cases) EXPECT_EQ(refusal(text), reason) << text;
 }

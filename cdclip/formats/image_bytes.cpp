@@ -28,11 +28,13 @@ class MemoryBytes final : public ImageBytes {
 
 std::string read_text(ImageBytes& file) {
   std::string text(file.size(), '\0');
-  text.resize(file.read_at(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size())));
+  text.resize(
+      file.read_at(0, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size())));
   return text;
 }
 
-std::unique_ptr<ImageBytes> image_bytes_in_memory(std::string name, std::vector<std::uint8_t> bytes) {
+std::unique_ptr<ImageBytes> image_bytes_in_memory(std::string name,
+                                                  std::vector<std::uint8_t> bytes) {
   return std::make_unique<MemoryBytes>(std::move(name), std::move(bytes));
 }
 

@@ -26,6 +26,7 @@ class ImageBytes {
 // The whole of `file` as text: its size() bytes, fewer when it ends before them.
 std::string read_text(ImageBytes& file);
 
-std::unique_ptr<ImageBytes> image_bytes_in_memory(std::string name, std::vector<std::uint8_t> bytes);
+std::unique_ptr<ImageBytes> image_bytes_in_memory(std::string name,
+                                                  std::vector<std::uint8_t> bytes);
 
 }  // namespace tunecut::cdclip

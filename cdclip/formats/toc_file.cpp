@@ -20,7 +20,8 @@ std::string_view next_token(std::string_view& s) {
   s = skip_blanks(s);
   if (s.starts_with('"')) {
     const std::size_t close = s.find('"', 1);
-    const std::string_view token = s.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+    const std::string_view token =
+        s.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
     s.remove_prefix(close == std::string_view::npos ? s.size() : close + 1);
     return token;
   }
@@ -140,7 +141,8 @@ std::vector<TocFilePart> toc_file_parts(std::string_view text) {
     if (track == 0 || !(is_file || word == "DATAFILE" || word == "SILENCE" || word == "ZERO"))
       continue;
     if (++pieces_of_track > 1)
-      for (std::size_t i = first_part_of_track; i < parts.size(); ++i) parts[i].is_only_part = false;
+      for (std::size_t i = first_part_of_track; i < parts.size(); ++i)
+        parts[i].is_only_part = false;
     if (word == "SILENCE" || word == "ZERO") continue;
     TocFilePart part;
     part.track = track;

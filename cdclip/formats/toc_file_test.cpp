@@ -9,7 +9,8 @@ namespace {
 
 std::string describe(const TocFilePart& p) {
   return std::to_string(p.track) + " " + p.file + " @" + std::to_string(p.start_bytes) + " +" +
-         (p.length_bytes ? std::to_string(*p.length_bytes) : "rest") + (p.is_only_part ? "" : " shared");
+         (p.length_bytes ? std::to_string(*p.length_bytes) : "rest") +
+         (p.is_only_part ? "" : " shared");
 }
 
 TEST(TocFile, GivesEachTrackThePartOfItsFileInBytes) {
@@ -38,8 +39,9 @@ TEST(TocFile, GivesEachTrackThePartOfItsFileInBytes) {
 }
 
 TEST(TocFile, PutsRelativeDataFileNamesUnderItsFolder) {
-  EXPECT_EQ(toc_with_folder("CD_DA\nTRACK AUDIO\nFILE \"a.bin\" 0\n  datafile \"/x/d.iso\"\n", "/f"),
-            "CD_DA\nTRACK AUDIO\nFILE \"/f/a.bin\" 0\n  datafile \"/x/d.iso\"\n");
+  EXPECT_EQ(
+      toc_with_folder("CD_DA\nTRACK AUDIO\nFILE \"a.bin\" 0\n  datafile \"/x/d.iso\"\n", "/f"),
+      "CD_DA\nTRACK AUDIO\nFILE \"/f/a.bin\" 0\n  datafile \"/x/d.iso\"\n");
   EXPECT_TRUE(has_toc_ending("x.TOC"));
   EXPECT_FALSE(has_toc_ending(".toc"));
 }

@@ -32,7 +32,7 @@ std::array<std::uint8_t, wav_header_bytes> wav_header(std::uint32_t data_bytes) 
   put16(p + 22, channels);
   put32(p + 24, sample_rate_hz);
   put32(p + 28, sample_rate_hz * frame_bytes);  // bytes a second
-  put16(p + 32, frame_bytes);                  // bytes a frame
+  put16(p + 32, frame_bytes);                   // bytes a frame
   put16(p + 34, bits_per_sample);
   put_tag(p + 36, "data");
   put32(p + 40, data_bytes);

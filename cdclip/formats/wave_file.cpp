@@ -20,12 +20,12 @@ std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 constexpr int most_chunks = 1000;
 
 // The sub-format of a WAVE_FORMAT_EXTENSIBLE chunk that means integer PCM.
-constexpr std::array<std::uint8_t, 16> pcm_sub_format = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                                         0x10, 0x00, 0x80, 0x00, 0x00, 0xAA,
-                                                         0x00, 0x38, 0x9B, 0x71};
+constexpr std::array<std::uint8_t, 16> pcm_sub_format = {
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 void check_format(const std::string& name, const std::uint8_t* fmt, std::size_t size) {
-  if (size < 16) fail("the WAVE file " + name + " has a format chunk of " + std::to_string(size) + " bytes");
+  if (size < 16)
+    fail("the WAVE file " + name + " has a format chunk of " + std::to_string(size) + " bytes");
   const std::uint16_t tag = le16(fmt);
   const std::uint16_t file_channels = le16(fmt + 2);
   const std::uint32_t rate = le32(fmt + 4);

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "cdclip/disc/cd_audio.h"
-#include "cdclip/image/data_file_audio.h"
 #include "cdclip/disc/failure.h"
+#include "cdclip/image/data_file_audio.h"
 #include "cdclip/image/image_file.h"
 
 namespace tunecut::cdclip {
@@ -20,7 +20,8 @@ constexpr std::int64_t most_disc_sectors = std::numeric_limits<std::int32_t>::ma
 
 // The size of a sector in each data file: that of the tracks with an index in it, or of
 // the track that runs through it.
-std::vector<int> sector_bytes_of_files(const CueSheet& sheet, const std::vector<CueFileSize>& files) {
+std::vector<int> sector_bytes_of_files(const CueSheet& sheet,
+                                       const std::vector<CueFileSize>& files) {
   std::vector<int> sizes(sheet.files.size(), 0);
   for (const CueTrack& track : sheet.tracks) {
     for (const auto& at : {track.pregap, std::optional<CuePosition>(track.start)}) {
@@ -106,8 +107,9 @@ std::vector<CueTrackLayout> lay_out_cue_sheet(const CueSheet& sheet,
       if (!whole_so_far) continue;
       if (to > whole[f]) {
         held += std::max<std::int64_t>(0, whole[f] - from);
-        out.missing = held == 0 ? "the image ends before track " + number + " (" + holds(files[f]) + ")"
-                                : "the image ends inside track " + number + " (" + holds(files[f]) + ")";
+        out.missing = held == 0
+                          ? "the image ends before track " + number + " (" + holds(files[f]) + ")"
+                          : "the image ends inside track " + number + " (" + holds(files[f]) + ")";
         whole_so_far = false;
       } else if (piece.reaches_file_end && left_over[f] != 0) {
         out.missing = "the image ends inside track " + number + " (" + files[f].name + " ends " +
@@ -119,8 +121,8 @@ std::vector<CueTrackLayout> lay_out_cue_sheet(const CueSheet& sheet,
     }
     if (whole_so_far && out.span.length_sectors == 0 &&
         track.start.sector >= whole[track.start.file])
-      out.missing = "the image ends before track " + number + " (" +
-                    holds(files[track.start.file]) + ")";
+      out.missing =
+          "the image ends before track " + number + " (" + holds(files[track.start.file]) + ")";
     layout.push_back(std::move(out));
   }
   return layout;
@@ -180,8 +182,7 @@ class CueDisc final : public Disc {
       const std::int64_t readable = std::clamp<std::int64_t>(held - in_file, 0, wanted);
       try {
         if (readable > 0)
-          file.read(sector_bytes(in_file),
-                    out.subspan(sector_bytes(done), sector_bytes(readable)));
+          file.read(sector_bytes(in_file), out.subspan(sector_bytes(done), sector_bytes(readable)));
       } catch (const CdclipFailure& failure) {
         return {done, ReadFault::unreadable, failure.reason};
       }
@@ -218,7 +219,8 @@ std::unique_ptr<Disc> open_cue_disc(const std::string& path) {
     if (!fs::exists(data, ec))
       fail("the cue sheet " + path + " names the data file " + data.string() +
            ", which cannot be found");
-    audio.push_back(open_data_file_audio(open_image_file(data.string(), "the data file"), file.type));
+    audio.push_back(
+        open_data_file_audio(open_image_file(data.string(), "the data file"), file.type));
     sizes.push_back({data.string(), audio.back()->bytes(), audio.back()->is_raw()});
   }
   auto layout = lay_out_cue_sheet(sheet, sizes);

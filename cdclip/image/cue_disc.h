@@ -16,9 +16,9 @@ namespace tunecut::cdclip {
 
 // What the layout needs of a data file.
 struct CueFileSize {
-  std::string name;  // the file's path, for reasons
-  std::uint64_t bytes = 0;         // of audio or raw sectors
-  bool holds_raw_sectors = true;   // false: audio only (WAVE, FLAC), in sectors of 2352 bytes
+  std::string name;               // the file's path, for reasons
+  std::uint64_t bytes = 0;        // of audio or raw sectors
+  bool holds_raw_sectors = true;  // false: audio only (WAVE, FLAC), in sectors of 2352 bytes
 };
 
 // A stretch of a track in one data file.

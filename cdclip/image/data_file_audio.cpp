@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "cdclip/disc/failure.h"
-#include "cdclip/image/flac_audio.h"
 #include "cdclip/formats/wave_file.h"
+#include "cdclip/image/flac_audio.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -20,7 +20,11 @@ class StoredAudio final : public DataFileAudio {
  public:
   StoredAudio(std::unique_ptr<ImageBytes> file, std::uint64_t first, std::uint64_t count,
               bool big_endian, bool raw, std::string damage)
-      : file_(std::move(file)), first_(first), count_(count), big_endian_(big_endian), raw_(raw),
+      : file_(std::move(file)),
+        first_(first),
+        count_(count),
+        big_endian_(big_endian),
+        raw_(raw),
         damage_(std::move(damage)) {}
 
   std::uint64_t bytes() const override { return count_; }
@@ -87,14 +91,22 @@ Content content_of(ImageBytes& file) {
 
 const char* content_name(Content content) {
   switch (content) {
-    case Content::rf64: return "an RF64 or big-endian RIFF file";
-    case Content::aiff: return "an AIFF file";
-    case Content::ogg: return "an Ogg file";
-    case Content::mp3: return "an MP3 file";
-    case Content::ape: return "a Monkey's Audio file";
-    case Content::wavpack: return "a WavPack file";
-    case Content::mp4: return "an MP4 file";
-    default: return "no audio file cdclip knows";
+    case Content::rf64:
+      return "an RF64 or big-endian RIFF file";
+    case Content::aiff:
+      return "an AIFF file";
+    case Content::ogg:
+      return "an Ogg file";
+    case Content::mp3:
+      return "an MP3 file";
+    case Content::ape:
+      return "a Monkey's Audio file";
+    case Content::wavpack:
+      return "a WavPack file";
+    case Content::mp4:
+      return "an MP4 file";
+    default:
+      return "no audio file cdclip knows";
   }
 }
 
@@ -106,15 +118,16 @@ std::unique_ptr<DataFileAudio> open_data_file_audio(std::unique_ptr<ImageBytes> 
                                                     const std::string& cue_type) {
   const bool raw_type = cue_type == "BINARY" || cue_type == "MOTOROLA";
   if (!raw_type && cue_type != "WAVE" && cue_type != "FLAC")
-    fail("the data file " + file->name() + " is of the type " + cue_type + ", which cdclip does not read (" +
-         what_is_read + ")");
+    fail("the data file " + file->name() + " is of the type " + cue_type +
+         ", which cdclip does not read (" + what_is_read + ")");
   const Content content = content_of(*file);
   // A WAVE or FLAC file is read as one whatever the sheet calls it: its header taken for
   // samples would shift every sample of the copy.
   if (content == Content::wave) return wave_audio(std::move(file));
   if (content == Content::flac) return open_flac_audio(std::move(file));
   if (!raw_type)
-    fail("the data file " + file->name() + " is " + content_name(content) + " (" + what_is_read + ")");
+    fail("the data file " + file->name() + " is " + content_name(content) + " (" + what_is_read +
+         ")");
   const std::uint64_t size = file->size();
   return std::make_unique<StoredAudio>(std::move(file), 0, size, cue_type == "MOTOROLA", true,
                                        std::string());

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/sys/loaded_library.h"
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/failure.h"
-#include "base/sys/loaded_library.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -38,19 +38,19 @@ struct Flac {
 const Flac& flac() {
   static const Flac loaded = [] {
     Flac f;
-    f.error =
-        sys::load_library({CDCLIP_FLAC_SONAME},
-                     {TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_new),
-                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_delete),
-                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_set_md5_checking),
-                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_init_stream),
-                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_process_until_end_of_metadata),
-                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_finish),
-                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_get_state),
-                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_flush),
-                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_process_single),
-                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_seek_absolute),
-                      TUNECUT_LIBRARY_SYMBOL(f, FLAC__StreamDecoderErrorStatusString)});
+    f.error = sys::load_library(
+        {CDCLIP_FLAC_SONAME},
+        {TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_new),
+         TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_delete),
+         TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_set_md5_checking),
+         TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_init_stream),
+         TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_process_until_end_of_metadata),
+         TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_finish),
+         TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_get_state),
+         TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_flush),
+         TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_process_single),
+         TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_seek_absolute),
+         TUNECUT_LIBRARY_SYMBOL(f, FLAC__StreamDecoderErrorStatusString)});
     return f;
   }();
   return loaded;
@@ -66,9 +66,9 @@ class FlacAudio final : public DataFileAudio {
       : file_(std::move(file)), decoder_(flac().FLAC__stream_decoder_new()) {
     if (!decoder_) fail("cannot decode " + file_->name() + ": out of memory");
     flac().FLAC__stream_decoder_set_md5_checking(decoder_.get(), false);
-    if (flac().FLAC__stream_decoder_init_stream(decoder_.get(), on_read, on_seek, on_tell, on_length,
-                                         on_eof, on_write, on_metadata, on_error,
-                                         this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    if (flac().FLAC__stream_decoder_init_stream(decoder_.get(), on_read, on_seek, on_tell,
+                                                on_length, on_eof, on_write, on_metadata, on_error,
+                                                this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
       fail("cannot decode " + file_->name());
     if (!flac().FLAC__stream_decoder_process_until_end_of_metadata(decoder_.get()) || !has_info_)
       fail(file_->name() + " is no FLAC file cdclip can read" + error_detail());
@@ -133,7 +133,8 @@ class FlacAudio final : public DataFileAudio {
       flac().FLAC__stream_decoder_flush(decoder_.get());
     const std::string why = error_.empty() ? "the file is cut or damaged there" : error_;
     error_.clear();
-    fail("cannot decode " + file_->name() + " at sample " + std::to_string(frame) + " (" + why + ")");
+    fail("cannot decode " + file_->name() + " at sample " + std::to_string(frame) + " (" + why +
+         ")");
   }
 
   // Decodes the frame that begins at sample `at`, the one after those held.
@@ -143,8 +144,10 @@ class FlacAudio final : public DataFileAudio {
     // A call may read a metadata block or lose sync without giving a frame; a few such
     // calls in a row mean a damaged file.
     for (int attempt = 0; attempt < 4 && held_.empty(); ++attempt) {
-      if (!flac().FLAC__stream_decoder_process_single(decoder_.get()) || !error_.empty()) failed_at(at);
-      if (flac().FLAC__stream_decoder_get_state(decoder_.get()) == FLAC__STREAM_DECODER_END_OF_STREAM &&
+      if (!flac().FLAC__stream_decoder_process_single(decoder_.get()) || !error_.empty())
+        failed_at(at);
+      if (flac().FLAC__stream_decoder_get_state(decoder_.get()) ==
+              FLAC__STREAM_DECODER_END_OF_STREAM &&
           held_.empty()) {
         error_ = "the file ends";
         failed_at(at);
@@ -157,7 +160,8 @@ class FlacAudio final : public DataFileAudio {
     held_.clear();
     held_first_ = at;
     in_step_ = true;
-    if (!flac().FLAC__stream_decoder_seek_absolute(decoder_.get(), at) || !error_.empty() || held_.empty())
+    if (!flac().FLAC__stream_decoder_seek_absolute(decoder_.get(), at) || !error_.empty() ||
+        held_.empty())
       failed_at(at);
   }
 
@@ -190,8 +194,8 @@ class FlacAudio final : public DataFileAudio {
     *offset = self(data).position_;
     return FLAC__STREAM_DECODER_TELL_STATUS_OK;
   }
-  static FLAC__StreamDecoderLengthStatus on_length(const FLAC__StreamDecoder*,
-                                                   FLAC__uint64* length, void* data) {
+  static FLAC__StreamDecoderLengthStatus on_length(const FLAC__StreamDecoder*, FLAC__uint64* length,
+                                                   void* data) {
     *length = self(data).file_->size();
     return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
   }
@@ -199,7 +203,8 @@ class FlacAudio final : public DataFileAudio {
     FlacAudio& a = self(data);
     return a.position_ >= a.file_->size();
   }
-  static FLAC__StreamDecoderWriteStatus on_write(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+  static FLAC__StreamDecoderWriteStatus on_write(const FLAC__StreamDecoder*,
+                                                 const FLAC__Frame* frame,
                                                  const FLAC__int32* const buffer[], void* data) {
     FlacAudio& a = self(data);
     const FLAC__FrameHeader& h = frame->header;

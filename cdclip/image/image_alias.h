@@ -1,6 +1,7 @@
 // A private folder that shows libcdio a TOC file the way it can read it: its data file
-// names made absolute (libcdio takes them from the current folder, not the TOC's). The folder goes when the alias does; it is locked while it is in use, so
-// the folder of a killed run is told apart and removed by the next one.
+// names made absolute (libcdio takes them from the current folder, not the TOC's). The folder goes
+// when the alias does; it is locked while it is in use, so the folder of a killed run is told apart
+// and removed by the next one.
 #pragma once
 
 #include <filesystem>

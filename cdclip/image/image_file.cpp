@@ -1,6 +1,7 @@
 // The text of a cue sheet or TOC file, read whole from its image file.
-#include "cdclip/disc/failure.h"
 #include "cdclip/image/image_file.h"
+
+#include "cdclip/disc/failure.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "cdclip/disc/failure.h"
-#include "cdclip/image/image_file.h"
 #include "cdclip/formats/nrg_footer.h"
 #include "cdclip/formats/toc_file.h"
+#include "cdclip/image/image_file.h"
 
 namespace tunecut::cdclip {
 namespace {

@@ -20,7 +20,8 @@ class StderrProgress final : public Progress {
   using Clock = std::chrono::steady_clock;
 
   StderrProgress(int track, std::int64_t total_sectors)
-      : state_{track, 0, total_sectors, 0}, is_terminal_(::isatty(STDERR_FILENO) == 1),
+      : state_{track, 0, total_sectors, 0},
+        is_terminal_(::isatty(STDERR_FILENO) == 1),
         start_(Clock::now()) {
     if (is_terminal_) draw();
   }

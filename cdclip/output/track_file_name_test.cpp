@@ -28,16 +28,14 @@ TEST(TrackFileName, TemporaryWavNamesOfEarlierCopies) {
     const char* name;
     bool temporary;
   } cases[] = {
-      {".TRACK005.wav.a1B2c3", true},
-      {".x.WAV.zzzzzz", true},
-      {".T.wav.XXXXXX", true},
-      {"TRACK005.wav", false},          // a finished copy
-      {".TRACK005.wav", false},         // no random part
-      {".T.wav.abcde", false},          // five characters
-      {".T.wav.abc-ef", false},         // not mkstemp's alphabet
-      {".T.flac.abcdef", false},        // not a WAV
-      {"x.T.wav.abcdef", false},        // not hidden
-      {"..wav.abcdef", false},          // no name before .wav
+      {".TRACK005.wav.a1B2c3", true}, {".x.WAV.zzzzzz", true},
+      {".T.wav.XXXXXX", true},        {"TRACK005.wav", false},  // a finished copy
+      {".TRACK005.wav", false},                                 // no random part
+      {".T.wav.abcde", false},                                  // five characters
+      {".T.wav.abc-ef", false},                                 // not mkstemp's alphabet
+      {".T.flac.abcdef", false},                                // not a WAV
+      {"x.T.wav.abcdef", false},                                // not hidden
+      {"..wav.abcdef", false},                                  // no name before .wav
   };
   for (const auto& c : cases) EXPECT_EQ(is_temporary_wav_name(c.name), c.temporary) << c.name;
 }

@@ -23,8 +23,7 @@ class PosixTrackFile final : public TrackFile {
   explicit PosixTrackFile(std::string final_name) : final_name_(std::move(final_name)) {
     const std::string pattern_text = temporary_name_pattern(final_name_);
     if (pattern_text.empty()) fail("'" + final_name_ + "' names no file");
-    sys::sweep_abandoned_temps(folder_of(final_name_), sys::TempKind::file,
-                               is_temporary_wav_name);
+    sys::sweep_abandoned_temps(folder_of(final_name_), sys::TempKind::file, is_temporary_wav_name);
     // Another copy's sweep may take the new file before it is locked; it is made anew.
     sys::LockedTemp temp = sys::make_locked_temp(pattern_text, sys::TempKind::file);
     if (temp.fd < 0 && temp.error != 0)
@@ -48,7 +47,8 @@ class PosixTrackFile final : public TrackFile {
 
   void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     // Through the one write loop; later appends go on at the file's end again.
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) fail_errno("cannot write " + final_name_);
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+      fail_errno("cannot write " + final_name_);
     write_here(bytes);
     if (::lseek(fd_, 0, SEEK_END) < 0) fail_errno("cannot write " + final_name_);
   }

@@ -1,9 +1,8 @@
 // The WAV file on the real file system: a temporary name until it is complete, nothing
 // left behind by a failure or a discard, an earlier copy kept, leftovers of killed copies
 // removed and files being written spared.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <set>
 

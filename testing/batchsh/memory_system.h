@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "batchsh/shell_file_system.h"
 #include "batchsh/name_lookup.h"
 #include "batchsh/program_runner.h"
+#include "batchsh/shell_file_system.h"
 
 namespace tunecut::batchsh {
 

@@ -21,7 +21,9 @@ FakeDisc generated_disc(const DiscImageLayout& layout) {
 
 }  // namespace
 
-DiscToc generated_disc_toc(const DiscImageLayout& layout) { return disc_toc(generated_disc(layout)); }
+DiscToc generated_disc_toc(const DiscImageLayout& layout) {
+  return disc_toc(generated_disc(layout));
+}
 
 std::vector<Sums> generated_disc_sums(const DiscImageLayout& layout) {
   const FakeDisc disc = generated_disc(layout);
@@ -45,12 +47,14 @@ std::vector<AnswerTrack> pressing(const DiscToc& toc, const std::vector<Sums>& s
       continue;
     }
     const Sums& s = sums[i];
-    slots.push_back({confidence, version == SumVersion::v1 ? s.accuraterip_v1 : s.accuraterip_v2, 0});
+    slots.push_back(
+        {confidence, version == SumVersion::v1 ? s.accuraterip_v1 : s.accuraterip_v2, 0});
   }
   return slots;
 }
 
-std::string database_file(const AccurateRipId& id, const std::vector<std::vector<AnswerTrack>>& blocks) {
+std::string database_file(const AccurateRipId& id,
+                          const std::vector<std::vector<AnswerTrack>>& blocks) {
   std::string bytes;
   for (const auto& block : blocks) {
     bytes += static_cast<char>(block.size());

@@ -9,8 +9,8 @@
 
 #include "cdclip/accuraterip/accuraterip_answer.h"
 #include "cdclip/accuraterip/accuraterip_id.h"
-#include "testing/cdclip/disc_image_writer.h"
 #include "cdclip/disc/track_sums.h"
+#include "testing/cdclip/disc_image_writer.h"
 
 namespace tunecut::cdclip {
 
@@ -30,6 +30,7 @@ std::vector<AnswerTrack> pressing(const DiscToc& toc, const std::vector<Sums>& s
                                   SumVersion version, std::uint8_t confidence);
 
 // The bytes of the blocks, each headed by `id`.
-std::string database_file(const AccurateRipId& id, const std::vector<std::vector<AnswerTrack>>& blocks);
+std::string database_file(const AccurateRipId& id,
+                          const std::vector<std::vector<AnswerTrack>>& blocks);
 
 }  // namespace tunecut::cdclip

@@ -2,15 +2,15 @@
 // formats that cue sheets name, and the sheet.
 #include "testing/cdclip/disc_image_writer.h"
 
+#include <FLAC/metadata.h>
+#include <FLAC/stream_encoder.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
-
-#include <FLAC/metadata.h>
-#include <FLAC/stream_encoder.h>
 
 namespace tunecut::cdclip {
 namespace {
@@ -72,7 +72,8 @@ std::vector<std::uint8_t> track_audio(int track, std::int32_t length_sectors) {
   return bytes;
 }
 
-void fill_data_sector(int track, std::int32_t sector, std::span<std::uint8_t, bytes_per_sector> out) {
+void fill_data_sector(int track, std::int32_t sector,
+                      std::span<std::uint8_t, bytes_per_sector> out) {
   for (std::size_t i = 0; i < out.size(); i += 8) {
     const std::uint64_t random = random_from_counter(
         (static_cast<std::uint64_t>(track) << 56) ^ (static_cast<std::uint64_t>(sector) << 16) ^ i);
@@ -180,7 +181,7 @@ void write_flac(const std::filesystem::path& path, const std::vector<std::uint8_
   FLAC__stream_encoder_set_total_samples_estimate(encoder.get(), frames);
   // A seek point every second, as the usual encoders write them.
   FLAC__metadata_object_seektable_template_append_spaced_points_by_samples(seek_table.get(),
-                                                                          sample_rate_hz, frames);
+                                                                           sample_rate_hz, frames);
   FLAC__StreamMetadata* metadata[] = {seek_table.get()};
   FLAC__stream_encoder_set_metadata(encoder.get(), metadata, 1);
   if (FLAC__stream_encoder_init_file(encoder.get(), path.c_str(), nullptr, nullptr) !=
@@ -198,7 +199,8 @@ void write_flac(const std::filesystem::path& path, const std::vector<std::uint8_
       throw std::runtime_error("cannot encode " + path.string());
     f += n;
   }
-  if (!FLAC__stream_encoder_finish(encoder.get())) throw std::runtime_error("cannot write " + path.string());
+  if (!FLAC__stream_encoder_finish(encoder.get()))
+    throw std::runtime_error("cannot write " + path.string());
 }
 
 void write_data_file(const std::filesystem::path& path, DataFileFormat format,
@@ -212,32 +214,41 @@ void write_data_file(const std::filesystem::path& path, DataFileFormat format,
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (format == DataFileFormat::wave) {
     const auto header = wave_header(bytes.size());
-    out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    out.write(reinterpret_cast<const char*>(header.data()),
+              static_cast<std::streamsize>(header.size()));
   }
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 const char* extension(DataFileFormat format) {
   switch (format) {
-    case DataFileFormat::wave: return ".wav";
-    case DataFileFormat::flac: return ".flac";
-    default: return ".bin";
+    case DataFileFormat::wave:
+      return ".wav";
+    case DataFileFormat::flac:
+      return ".flac";
+    default:
+      return ".bin";
   }
 }
 
 const char* cue_type(DataFileFormat format) {
   switch (format) {
-    case DataFileFormat::binary: return "BINARY";
-    case DataFileFormat::motorola: return "MOTOROLA";
-    default: return "WAVE";
+    case DataFileFormat::binary:
+      return "BINARY";
+    case DataFileFormat::motorola:
+      return "MOTOROLA";
+    default:
+      return "WAVE";
   }
 }
 
 }  // namespace
 
-DiscImageFiles write_disc_image(const std::filesystem::path& folder, const DiscImageLayout& layout) {
+DiscImageFiles write_disc_image(const std::filesystem::path& folder,
+                                const DiscImageLayout& layout) {
   const std::size_t tracks = layout.track_sectors.size();
   if (tracks == 0 || tracks > 99) throw std::runtime_error("a disc holds 1 to 99 tracks");
   if (!layout.track_numbers.empty() && layout.track_numbers.size() != tracks)
@@ -245,7 +256,8 @@ DiscImageFiles write_disc_image(const std::filesystem::path& folder, const DiscI
   for (std::int32_t length : layout.track_sectors)
     if (length < 1 || length <= layout.pregap_sectors)
       throw std::runtime_error("a track holds at least one sector, and more than a pregap");
-  const bool raw = layout.format == DataFileFormat::binary || layout.format == DataFileFormat::motorola;
+  const bool raw =
+      layout.format == DataFileFormat::binary || layout.format == DataFileFormat::motorola;
   if (!raw && !layout.data_tracks.empty())
     throw std::runtime_error("data tracks are written to raw files only");
   const DiscStream disc(layout);

@@ -14,16 +14,17 @@
 
 namespace tunecut::cdclip {
 
-// The audio bytes of the track numbered `track` (as its cue sheet numbers it), starting `first_byte` bytes into the
-// track: 16-bit stereo samples, little-endian as on the disc. Every track sounds different
-// (its own tone and noise). The low byte of each sample is kept small, so a guess of the
-// byte order from the audio itself takes these samples for big-endian ones: a reader that
-// trusts such a guess swaps every sample.
+// The audio bytes of the track numbered `track` (as its cue sheet numbers it), starting
+// `first_byte` bytes into the track: 16-bit stereo samples, little-endian as on the disc. Every
+// track sounds different (its own tone and noise). The low byte of each sample is kept small, so a
+// guess of the byte order from the audio itself takes these samples for big-endian ones: a reader
+// that trusts such a guess swaps every sample.
 void fill_track_audio(int track, std::uint64_t first_byte, std::span<std::uint8_t> out);
 std::vector<std::uint8_t> track_audio(int track, std::int32_t length_sectors);
 
 // The bytes of a data track's sector: deterministic, never audio.
-void fill_data_sector(int track, std::int32_t sector, std::span<std::uint8_t, bytes_per_sector> out);
+void fill_data_sector(int track, std::int32_t sector,
+                      std::span<std::uint8_t, bytes_per_sector> out);
 
 enum class DataFileFormat {
   binary,    // raw sectors, samples little-endian (FILE ... BINARY)

@@ -19,18 +19,20 @@ std::uint8_t FakeDiscReader::disc_byte(std::int64_t at) const {
 std::vector<std::uint8_t> FakeDiscReader::disc_audio(std::int32_t first, std::int32_t count) const {
   std::vector<std::uint8_t> out(sector_bytes(count));
   for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = disc_byte(static_cast<std::int64_t>(sector_bytes(first)) + static_cast<std::int64_t>(i));
+    out[i] =
+        disc_byte(static_cast<std::int64_t>(sector_bytes(first)) + static_cast<std::int64_t>(i));
   return out;
 }
 
-ReadStatus FakeDiscReader::read(std::int32_t first, std::int32_t count, std::span<std::uint8_t> audio,
-                                std::span<std::uint8_t> c2_out) {
+ReadStatus FakeDiscReader::read(std::int32_t first, std::int32_t count,
+                                std::span<std::uint8_t> audio, std::span<std::uint8_t> c2_out) {
   const int command = commands++;
   asked += count;
   if (!overread_allowed && (first < 0 || first + count > disc_sectors_))
     return {false, "out of range"};
   bool all_cached = caches;
-  for (std::int32_t s = first; s < first + count && all_cached; ++s) all_cached = cache_.contains(s);
+  for (std::int32_t s = first; s < first + count && all_cached; ++s)
+    all_cached = cache_.contains(s);
   if (all_cached) {
     for (std::int32_t i = 0; i < count; ++i)
       std::memcpy(audio.data() + sector_bytes(i), cache_[first + i].data(), bytes_per_sector);
@@ -49,7 +51,8 @@ ReadStatus FakeDiscReader::read(std::int32_t first, std::int32_t count, std::spa
   }
   if (failed) return {false, "medium error"};
   const std::int64_t shift = (static_cast<std::int64_t>(read_offset_samples) +
-                              (slips.contains(command) ? slips[command] : 0)) * frame_bytes;
+                              (slips.contains(command) ? slips[command] : 0)) *
+                             frame_bytes;
   if (c2) std::fill(c2_out.begin(), c2_out.end(), 0);
   for (std::int32_t i = 0; i < count; ++i) {
     std::uint8_t* to = audio.data() + sector_bytes(i);
@@ -59,7 +62,8 @@ ReadStatus FakeDiscReader::read(std::int32_t first, std::int32_t count, std::spa
     if (f != faults.end() && f->second.fault != Fault::unreadable) {
       const bool wrong = f->second.fault != Fault::wrong_first_reads || tries[i] <= f->second.tries;
       if (wrong) {
-        const auto flip = static_cast<std::uint8_t>(f->second.fault == Fault::wrong_random ? 2 * tries[i] + 1 : 0x5a);
+        const auto flip = static_cast<std::uint8_t>(
+            f->second.fault == Fault::wrong_random ? 2 * tries[i] + 1 : 0x5a);
         for (int b = 0; b < bytes_per_sector; b += 8) to[b] ^= flip;
         if (c2)
           for (int b = 0; b < c2_bytes_per_sector; ++b) c2_out[i * c2_bytes_per_sector + b] = 0x80;

@@ -37,10 +37,10 @@ class FakeDiscReader final : public SectorReader {
   std::int64_t sectors_asked() const override { return asked; }
 
   bool c2 = false;
-  int read_offset_samples = 0;       // +N: the disc's samples come N late
+  int read_offset_samples = 0;  // +N: the disc's samples come N late
   std::map<std::int32_t, SectorFault> faults;
   bool overread_allowed = false;
-  bool caches = false;               // a read of sectors read before gives them again
+  bool caches = false;  // a read of sectors read before gives them again
   // Read commands (counted from 0) that start this many samples late.
   std::map<int, int> slips;
   std::int64_t asked = 0;

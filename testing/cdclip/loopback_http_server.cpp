@@ -35,10 +35,14 @@ int bound_loopback_socket(int* port) {
 
 const char* reason_phrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 404:
+      return "Not Found";
+    case 500:
+      return "Internal Server Error";
+    default:
+      return "Status";
   }
 }
 
@@ -120,12 +124,12 @@ void LoopbackHttpServer::answer(int connection) {
     stalled_.push_back(connection);
     return;
   }
-  const std::size_t announced = reply.body.size() + (reply.delivery == Delivery::truncated ? 100 : 0);
-  const std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " +
-                               reason_phrase(reply.status) + "\r\nContent-Length: " +
-                               std::to_string(announced) +
-                               "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
-                               reply.body;
+  const std::size_t announced =
+      reply.body.size() + (reply.delivery == Delivery::truncated ? 100 : 0);
+  const std::string response =
+      "HTTP/1.1 " + std::to_string(reply.status) + " " + reason_phrase(reply.status) +
+      "\r\nContent-Length: " + std::to_string(announced) +
+      "\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" + reply.body;
   sys::write_all(connection, response);
   ::close(connection);
 }
@@ -134,6 +138,8 @@ RefusingLoopbackPort::RefusingLoopbackPort() { socket_ = bound_loopback_socket(&
 
 RefusingLoopbackPort::~RefusingLoopbackPort() { ::close(socket_); }
 
-std::string RefusingLoopbackPort::url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string RefusingLoopbackPort::url() const {
+  return "http://127.0.0.1:" + std::to_string(port_);
+}
 
 }  // namespace tunecut::testing

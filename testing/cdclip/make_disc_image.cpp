@@ -31,8 +31,8 @@ long whole_number(std::string_view option, const char* text, long low, long high
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
   if (*text == '\0' || *end != '\0' || value < low || value > high)
-    usage_error(std::string(option) + " wants a whole number from " + std::to_string(low) +
-                " to " + std::to_string(high));
+    usage_error(std::string(option) + " wants a whole number from " + std::to_string(low) + " to " +
+                std::to_string(high));
   return value;
 }
 
@@ -62,17 +62,25 @@ int main(int argc, char** argv) {
     } else if (arg == "--format" && has_value) {
       const std::string_view format = argv[++i];
       using tunecut::cdclip::DataFileFormat;
-      if (format == "binary") layout.format = DataFileFormat::binary;
-      else if (format == "motorola") layout.format = DataFileFormat::motorola;
-      else if (format == "wave") layout.format = DataFileFormat::wave;
-      else if (format == "flac") layout.format = DataFileFormat::flac;
-      else usage_error("--format wants binary, motorola, wave or flac");
+      if (format == "binary")
+        layout.format = DataFileFormat::binary;
+      else if (format == "motorola")
+        layout.format = DataFileFormat::motorola;
+      else if (format == "wave")
+        layout.format = DataFileFormat::wave;
+      else if (format == "flac")
+        layout.format = DataFileFormat::flac;
+      else
+        usage_error("--format wants binary, motorola, wave or flac");
     } else if (arg == "--split" && has_value) {
       const std::string_view split = argv[++i];
       using tunecut::cdclip::FileSplit;
-      if (split == "index01") layout.split = FileSplit::at_index01;
-      else if (split == "index00") layout.split = FileSplit::at_index00;
-      else usage_error("--split wants index01 or index00");
+      if (split == "index01")
+        layout.split = FileSplit::at_index01;
+      else if (split == "index00")
+        layout.split = FileSplit::at_index00;
+      else
+        usage_error("--split wants index01 or index00");
     } else if (arg == "--pregap" && has_value) {
       layout.pregap_sectors = static_cast<std::int32_t>(whole_number(arg, argv[++i], 0, 4500));
     } else if (!arg.starts_with("--") && cue.empty()) {

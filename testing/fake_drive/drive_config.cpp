@@ -12,19 +12,26 @@ constexpr std::int32_t bytes_per_sector = 2352;
 
 const char* kind_name(SectorFaultKind kind) {
   switch (kind) {
-    case SectorFaultKind::unreadable: return "unreadable";
-    case SectorFaultKind::wrong_first_reads: return "wrong_first_reads";
-    case SectorFaultKind::wrong_same: return "wrong_same";
-    case SectorFaultKind::wrong_random: return "wrong_random";
+    case SectorFaultKind::unreadable:
+      return "unreadable";
+    case SectorFaultKind::wrong_first_reads:
+      return "wrong_first_reads";
+    case SectorFaultKind::wrong_same:
+      return "wrong_same";
+    case SectorFaultKind::wrong_random:
+      return "wrong_random";
   }
   return "?";
 }
 
 const char* c2_name(C2Support c2) {
   switch (c2) {
-    case C2Support::honest: return "honest";
-    case C2Support::absent: return "absent";
-    case C2Support::never_set: return "never_set";
+    case C2Support::honest:
+      return "honest";
+    case C2Support::absent:
+      return "absent";
+    case C2Support::never_set:
+      return "never_set";
   }
   return "?";
 }
@@ -54,7 +61,8 @@ class Words {
     return r;
   }
   [[noreturn]] void bad() const {
-    throw std::runtime_error("fake drive configuration: cannot read the line \"" + std::string(line_) + "\"");
+    throw std::runtime_error("fake drive configuration: cannot read the line \"" +
+                             std::string(line_) + "\"");
   }
 
  private:
@@ -72,7 +80,8 @@ void each_line(std::string_view text, F&& f) {
     while (!line.empty() && line.front() == ' ') line.remove_prefix(1);  // a cue sheet's indent
     if (line.empty()) continue;
     const auto blank = line.find(' ');
-    f(line.substr(0, blank), blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1), line);
+    f(line.substr(0, blank),
+      blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1), line);
   }
 }
 
@@ -96,18 +105,20 @@ std::string format_config(const DriveConfig& config) {
   std::ostringstream out;
   out << "bin " << config.bin << "\nnode " << config.node << "\ncounts " << config.counts << "\n";
   for (const auto& t : config.tracks)
-    out << "track " << t.number << ' ' << (t.audio ? "audio" : "data") << ' ' << t.first_sector << ' '
-        << t.length_sectors << "\n";
+    out << "track " << t.number << ' ' << (t.audio ? "audio" : "data") << ' ' << t.first_sector
+        << ' ' << t.length_sectors << "\n";
   const auto& f = config.faults;
-  out << "read_offset " << f.read_offset << "\njitter " << f.jitter_share << ' ' << f.jitter_max_samples
-      << "\ndrop " << f.drop_share << ' ' << f.drop_max_samples << "\nseed " << f.seed << "\n";
+  out << "read_offset " << f.read_offset << "\njitter " << f.jitter_share << ' '
+      << f.jitter_max_samples << "\ndrop " << f.drop_share << ' ' << f.drop_max_samples << "\nseed "
+      << f.seed << "\n";
   for (const auto& s : f.sectors)
-    out << "sector " << kind_name(s.kind) << ' ' << s.first_sector << ' ' << s.count << ' ' << s.tries << "\n";
+    out << "sector " << kind_name(s.kind) << ' ' << s.first_sector << ' ' << s.count << ' '
+        << s.tries << "\n";
   const auto& d = config.setup;
   out << "vendor " << d.vendor << "\nmodel " << d.model << "\nrevision " << d.revision << "\nc2 "
-      << c2_name(d.c2) << "\naccurate_stream " << d.accurate_stream << "\ncache_sectors " << d.cache_sectors
-      << "\nfar_seek_sectors " << d.far_seek_sectors << "\noverread_lead_in " << d.overread_lead_in
-      << "\noverread_lead_out " << d.overread_lead_out << "\n";
+      << c2_name(d.c2) << "\naccurate_stream " << d.accurate_stream << "\ncache_sectors "
+      << d.cache_sectors << "\nfar_seek_sectors " << d.far_seek_sectors << "\noverread_lead_in "
+      << d.overread_lead_in << "\noverread_lead_out " << d.overread_lead_out << "\n";
   return out.str();
 }
 
@@ -115,12 +126,18 @@ DriveConfig read_config(std::string_view text) {
   DriveConfig c;
   each_line(text, [&](std::string_view key, std::string_view rest, std::string_view line) {
     Words w(rest, line);
-    if (key == "bin") c.bin = w.rest();
-    else if (key == "node") c.node = w.rest();
-    else if (key == "counts") c.counts = w.rest();
-    else if (key == "vendor") c.setup.vendor = w.rest();
-    else if (key == "model") c.setup.model = w.rest();
-    else if (key == "revision") c.setup.revision = w.rest();
+    if (key == "bin")
+      c.bin = w.rest();
+    else if (key == "node")
+      c.node = w.rest();
+    else if (key == "counts")
+      c.counts = w.rest();
+    else if (key == "vendor")
+      c.setup.vendor = w.rest();
+    else if (key == "model")
+      c.setup.model = w.rest();
+    else if (key == "revision")
+      c.setup.revision = w.rest();
     else if (key == "track") {
       DiscTrack t;
       t.number = w.number<int>();
@@ -130,20 +147,22 @@ DriveConfig read_config(std::string_view text) {
       t.first_sector = w.number<std::int32_t>();
       t.length_sectors = w.number<std::int32_t>();
       c.tracks.push_back(t);
-    } else if (key == "read_offset") c.faults.read_offset = w.number<int>();
+    } else if (key == "read_offset")
+      c.faults.read_offset = w.number<int>();
     else if (key == "jitter") {
       c.faults.jitter_share = w.number<double>();
       c.faults.jitter_max_samples = w.number<int>();
     } else if (key == "drop") {
       c.faults.drop_share = w.number<double>();
       c.faults.drop_max_samples = w.number<int>();
-    } else if (key == "seed") c.faults.seed = w.number<std::uint64_t>();
+    } else if (key == "seed")
+      c.faults.seed = w.number<std::uint64_t>();
     else if (key == "sector") {
       SectorFault s;
       const std::string kind = w.word();
       bool known = false;
-      for (auto k : {SectorFaultKind::unreadable, SectorFaultKind::wrong_first_reads, SectorFaultKind::wrong_same,
-                     SectorFaultKind::wrong_random})
+      for (auto k : {SectorFaultKind::unreadable, SectorFaultKind::wrong_first_reads,
+                     SectorFaultKind::wrong_same, SectorFaultKind::wrong_random})
         if (kind == kind_name(k)) s.kind = k, known = true;
       if (!known) w.bad();
       s.first_sector = w.number<std::int32_t>();
@@ -156,12 +175,18 @@ DriveConfig read_config(std::string_view text) {
       for (auto k : {C2Support::honest, C2Support::absent, C2Support::never_set})
         if (name == c2_name(k)) c.setup.c2 = k, known = true;
       if (!known) w.bad();
-    } else if (key == "accurate_stream") c.setup.accurate_stream = w.flag();
-    else if (key == "cache_sectors") c.setup.cache_sectors = w.number<int>();
-    else if (key == "far_seek_sectors") c.setup.far_seek_sectors = w.number<int>();
-    else if (key == "overread_lead_in") c.setup.overread_lead_in = w.flag();
-    else if (key == "overread_lead_out") c.setup.overread_lead_out = w.flag();
-    else w.bad();
+    } else if (key == "accurate_stream")
+      c.setup.accurate_stream = w.flag();
+    else if (key == "cache_sectors")
+      c.setup.cache_sectors = w.number<int>();
+    else if (key == "far_seek_sectors")
+      c.setup.far_seek_sectors = w.number<int>();
+    else if (key == "overread_lead_in")
+      c.setup.overread_lead_in = w.flag();
+    else if (key == "overread_lead_out")
+      c.setup.overread_lead_out = w.flag();
+    else
+      w.bad();
   });
   if (c.tracks.empty()) throw std::runtime_error("fake drive configuration: no tracks");
   return c;
@@ -169,8 +194,9 @@ DriveConfig read_config(std::string_view text) {
 
 std::string format_counts(const DriveCounts& counts) {
   std::ostringstream out;
-  out << "read_commands " << counts.read_commands << "\nsectors_read " << counts.sectors_read << "\ndisc_reads "
-      << counts.disc_reads << "\nfar_seeks " << counts.far_seeks << "\nmedium_errors " << counts.medium_errors << "\n";
+  out << "read_commands " << counts.read_commands << "\nsectors_read " << counts.sectors_read
+      << "\ndisc_reads " << counts.disc_reads << "\nfar_seeks " << counts.far_seeks
+      << "\nmedium_errors " << counts.medium_errors << "\n";
   return out.str();
 }
 
@@ -179,11 +205,16 @@ DriveCounts read_counts(std::string_view text) {
   each_line(text, [&](std::string_view key, std::string_view rest, std::string_view) {
     std::int64_t v = 0;
     if (std::from_chars(rest.data(), rest.data() + rest.size(), v).ec != std::errc()) return;
-    if (key == "read_commands") n.read_commands = v;
-    else if (key == "sectors_read") n.sectors_read = v;
-    else if (key == "disc_reads") n.disc_reads = v;
-    else if (key == "far_seeks") n.far_seeks = v;
-    else if (key == "medium_errors") n.medium_errors = v;
+    if (key == "read_commands")
+      n.read_commands = v;
+    else if (key == "sectors_read")
+      n.sectors_read = v;
+    else if (key == "disc_reads")
+      n.disc_reads = v;
+    else if (key == "far_seeks")
+      n.far_seeks = v;
+    else if (key == "medium_errors")
+      n.medium_errors = v;
   });
   return n;
 }
@@ -204,7 +235,8 @@ std::vector<DiscTrack> cue_tracks(std::string_view cue, std::uint64_t bin_bytes)
   if (tracks.empty()) throw std::runtime_error("cue sheet: no tracks");
   const auto end = static_cast<std::int32_t>(bin_bytes / bytes_per_sector);
   for (std::size_t i = 0; i < tracks.size(); ++i)
-    tracks[i].length_sectors = (i + 1 < tracks.size() ? tracks[i + 1].first_sector : end) - tracks[i].first_sector;
+    tracks[i].length_sectors =
+        (i + 1 < tracks.size() ? tracks[i + 1].first_sector : end) - tracks[i].first_sector;
   return tracks;
 }
 

@@ -20,7 +20,9 @@ std::uint64_t mix(std::uint64_t x) {  // splitmix64
   return x ^ (x >> 31);
 }
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 void put16(std::vector<std::uint8_t>& v, std::size_t at, unsigned value) {
   v[at] = static_cast<std::uint8_t>(value >> 8);
@@ -30,7 +32,8 @@ void put32(std::vector<std::uint8_t>& v, std::size_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) v[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
 std::uint32_t get32(std::span<const std::uint8_t> b, std::size_t at) {
-  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 | std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+  return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
+         std::uint32_t{b[at + 2]} << 8 | b[at + 3];
 }
 
 // The time of a sector as the TOC gives it: minutes, seconds, frames from the lead-in's start.
@@ -42,14 +45,17 @@ void put_msf(std::vector<std::uint8_t>& v, std::size_t at, std::int32_t lba) {
 }
 
 // Copies the answer into the caller's buffer, no more than the allocation length allows.
-CommandStatus answer(const std::vector<std::uint8_t>& bytes, std::size_t allocation, std::span<std::uint8_t> data) {
+CommandStatus answer(const std::vector<std::uint8_t>& bytes, std::size_t allocation,
+                     std::span<std::uint8_t> data) {
   const std::size_t n = std::min({bytes.size(), allocation, data.size()});
   std::memcpy(data.data(), bytes.data(), n);
   return CommandStatus::ok(n);
 }
 
-void put_text(std::vector<std::uint8_t>& v, std::size_t at, const std::string& text, std::size_t width) {
-  for (std::size_t i = 0; i < width; ++i) v[at + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ';
+void put_text(std::vector<std::uint8_t>& v, std::size_t at, const std::string& text,
+              std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i)
+    v[at + i] = i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ';
 }
 
 }  // namespace
@@ -85,7 +91,8 @@ std::uint64_t FakeDriveModel::random(std::uint64_t salt) {
   return mix(config_.faults.seed ^ mix(commands_ * 16 + salt));
 }
 
-CommandStatus FakeDriveModel::command(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data) {
+CommandStatus FakeDriveModel::command(std::span<const std::uint8_t> cdb,
+                                      std::span<std::uint8_t> data) {
   if (cdb.empty()) return CommandStatus::check(sense_illegal_request, asc_invalid_command);
   switch (cdb[0]) {
     case 0x00:  // TEST UNIT READY
@@ -97,33 +104,47 @@ CommandStatus FakeDriveModel::command(std::span<const std::uint8_t> cdb, std::sp
     case 0x03: {  // REQUEST SENSE: nothing pending
       return answer(sense_bytes(CommandStatus::ok(0)), cdb.size() > 4 ? cdb[4] : 18, data);
     }
-    case 0x12: return inquiry(cdb, data);
-    case 0x1A: return mode_sense(cdb, data, false);
-    case 0x5A: return mode_sense(cdb, data, true);
+    case 0x12:
+      return inquiry(cdb, data);
+    case 0x1A:
+      return mode_sense(cdb, data, false);
+    case 0x5A:
+      return mode_sense(cdb, data, true);
     case 0x15:    // MODE SELECT(6): the block descriptor's length, for READ(10)/READ(12)
     case 0x55: {  // MODE SELECT(10)
       const std::size_t at = cdb[0] == 0x15 ? 4 : 8;
       if (data.size() >= at + 8)
-        block_size_ = static_cast<std::int32_t>(data[at + 5] << 16 | data[at + 6] << 8 | data[at + 7]);
+        block_size_ =
+            static_cast<std::int32_t>(data[at + 5] << 16 | data[at + 6] << 8 | data[at + 7]);
       return CommandStatus::ok(0);
     }
-    case 0x25: return read_capacity(data);
-    case 0x28: return read_blocks(cdb, data, false);
-    case 0xA8: return read_blocks(cdb, data, true);
-    case 0x43: return read_toc(cdb, data);
-    case 0x46: return get_configuration(cdb, data);
+    case 0x25:
+      return read_capacity(data);
+    case 0x28:
+      return read_blocks(cdb, data, false);
+    case 0xA8:
+      return read_blocks(cdb, data, true);
+    case 0x43:
+      return read_toc(cdb, data);
+    case 0x46:
+      return get_configuration(cdb, data);
     case 0x4A: {  // GET EVENT STATUS NOTIFICATION: a disc is in, nothing happened
       std::vector<std::uint8_t> b = {0x00, 0x06, 0x04, 0x10, 0x00, 0x02, 0x00, 0x00};
       return answer(b, cdb.size() > 8 ? (cdb[7] << 8 | cdb[8]) : 8, data);
     }
-    case 0x51: return read_disc_information(cdb, data);
-    case 0xBE: return read_cd(cdb, data);
-    default: return CommandStatus::check(sense_illegal_request, asc_invalid_command);
+    case 0x51:
+      return read_disc_information(cdb, data);
+    case 0xBE:
+      return read_cd(cdb, data);
+    default:
+      return CommandStatus::check(sense_illegal_request, asc_invalid_command);
   }
 }
 
-CommandStatus FakeDriveModel::inquiry(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data) const {
-  if (cdb.size() < 6 || (cdb[1] & 0x01)) return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
+CommandStatus FakeDriveModel::inquiry(std::span<const std::uint8_t> cdb,
+                                      std::span<std::uint8_t> data) const {
+  if (cdb.size() < 6 || (cdb[1] & 0x01))
+    return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
   std::vector<std::uint8_t> b(36, 0);
   b[0] = 0x05;  // a CD/DVD device
   b[1] = 0x80;  // removable medium
@@ -136,9 +157,10 @@ CommandStatus FakeDriveModel::inquiry(std::span<const std::uint8_t> cdb, std::sp
   return answer(b, static_cast<std::size_t>(cdb[3] << 8 | cdb[4]), data);
 }
 
-CommandStatus FakeDriveModel::mode_sense(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data,
-                                         bool ten) const {
-  if (cdb.size() < (ten ? 10u : 6u)) return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
+CommandStatus FakeDriveModel::mode_sense(std::span<const std::uint8_t> cdb,
+                                         std::span<std::uint8_t> data, bool ten) const {
+  if (cdb.size() < (ten ? 10u : 6u))
+    return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
   const int page = cdb[2] & 0x3f;
   const bool block_descriptor = !(cdb[1] & 0x08);
   std::vector<std::uint8_t> pages;
@@ -152,7 +174,8 @@ CommandStatus FakeDriveModel::mode_sense(std::span<const std::uint8_t> cdb, std:
     p[1] = 26;
     p[2] = 0x03;  // reads CD-R and CD-RW
     p[4] = 0x71;  // audio play, mode 2 form 1 and 2, multi-session
-    p[5] = 0x01 | (config_.setup.accurate_stream ? 0x02 : 0) | (config_.setup.c2 != C2Support::absent ? 0x10 : 0);
+    p[5] = 0x01 | (config_.setup.accurate_stream ? 0x02 : 0) |
+           (config_.setup.c2 != C2Support::absent ? 0x10 : 0);
     p[6] = 0x29;  // lock, eject, a tray
     p[7] = 0x03;
     put16(p, 8, 7056);
@@ -161,7 +184,8 @@ CommandStatus FakeDriveModel::mode_sense(std::span<const std::uint8_t> cdb, std:
     put16(p, 14, 7056);
     pages.insert(pages.end(), p.begin(), p.end());
   }
-  if (pages.empty() && page != 0x00) return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
+  if (pages.empty() && page != 0x00)
+    return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
   const std::size_t header = ten ? 8 : 4;
   std::vector<std::uint8_t> b(header, 0);
   if (block_descriptor) {
@@ -170,12 +194,16 @@ CommandStatus FakeDriveModel::mode_sense(std::span<const std::uint8_t> cdb, std:
     d[6] = static_cast<std::uint8_t>(block_size_ >> 8);
     d[7] = static_cast<std::uint8_t>(block_size_);
     b.insert(b.end(), d.begin(), d.end());
-    if (ten) b[7] = 8;
-    else b[3] = 8;
+    if (ten)
+      b[7] = 8;
+    else
+      b[3] = 8;
   }
   b.insert(b.end(), pages.begin(), pages.end());
-  if (ten) put16(b, 0, static_cast<unsigned>(b.size() - 2));
-  else b[0] = static_cast<std::uint8_t>(b.size() - 1);
+  if (ten)
+    put16(b, 0, static_cast<unsigned>(b.size() - 2));
+  else
+    b[0] = static_cast<std::uint8_t>(b.size() - 1);
   return answer(b, ten ? static_cast<std::size_t>(cdb[7] << 8 | cdb[8]) : cdb[4], data);
 }
 
@@ -195,12 +223,14 @@ CommandStatus FakeDriveModel::get_configuration(std::span<const std::uint8_t> cd
     b.insert(b.end(), body.begin(), body.end());
   };
   feature(0x0000, {0x00, 0x08, 0x01, 0x00});  // profile list: CD-ROM, current
-  feature(0x001E, {static_cast<std::uint8_t>(config_.setup.c2 != C2Support::absent ? 0x02 : 0x00), 0, 0, 0});
+  feature(0x001E, {static_cast<std::uint8_t>(config_.setup.c2 != C2Support::absent ? 0x02 : 0x00),
+                   0, 0, 0});
   put32(b, 0, static_cast<std::uint32_t>(b.size() - 4));
   return answer(b, static_cast<std::size_t>(cdb[7] << 8 | cdb[8]), data);
 }
 
-CommandStatus FakeDriveModel::read_toc(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data) const {
+CommandStatus FakeDriveModel::read_toc(std::span<const std::uint8_t> cdb,
+                                       std::span<std::uint8_t> data) const {
   if (cdb.size() < 10) return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
   const bool msf = cdb[1] & 0x02;
   int format = cdb[2] & 0x0f;
@@ -208,7 +238,9 @@ CommandStatus FakeDriveModel::read_toc(std::span<const std::uint8_t> cdb, std::s
   const int from = cdb[6];
   const auto allocation = static_cast<std::size_t>(cdb[7] << 8 | cdb[8]);
   const auto& tracks = config_.tracks;
-  auto control = [](const DiscTrack& t) { return static_cast<std::uint8_t>(t.audio ? 0x00 : 0x04); };
+  auto control = [](const DiscTrack& t) {
+    return static_cast<std::uint8_t>(t.audio ? 0x00 : 0x04);
+  };
   auto address = [&](std::vector<std::uint8_t>& v, std::size_t at, std::int32_t lba) {
     if (msf) {
       v[at] = 0;
@@ -241,16 +273,20 @@ CommandStatus FakeDriveModel::read_toc(std::span<const std::uint8_t> cdb, std::s
     address(b, 8, tracks.front().first_sector);
   } else if (format == 2) {  // the full TOC of the one session, always in MSF
     b[2] = b[3] = 1;
-    auto entry = [&](std::uint8_t ctrl, int point, std::uint8_t pmin, std::uint8_t psec, std::optional<std::int32_t> at_lba) {
+    auto entry = [&](std::uint8_t ctrl, int point, std::uint8_t pmin, std::uint8_t psec,
+                     std::optional<std::int32_t> at_lba) {
       const std::size_t at = b.size();
       b.resize(at + 11, 0);
       b[at] = 1;
       b[at + 1] = static_cast<std::uint8_t>(0x10 | ctrl);
       b[at + 3] = static_cast<std::uint8_t>(point);
-      if (at_lba) put_msf(b, at + 8, *at_lba);
-      else b[at + 8] = pmin, b[at + 9] = psec;
+      if (at_lba)
+        put_msf(b, at + 8, *at_lba);
+      else
+        b[at + 8] = pmin, b[at + 9] = psec;
     };
-    entry(control(tracks.front()), 0xA0, static_cast<std::uint8_t>(tracks.front().number), 0x00, {});
+    entry(control(tracks.front()), 0xA0, static_cast<std::uint8_t>(tracks.front().number), 0x00,
+          {});
     entry(control(tracks.back()), 0xA1, static_cast<std::uint8_t>(tracks.back().number), 0, {});
     entry(control(tracks.back()), 0xA2, 0, 0, lead_out());
     for (const auto& t : tracks) entry(control(t), t.number, 0, 0, t.first_sector);
@@ -283,7 +319,8 @@ CommandStatus FakeDriveModel::read_capacity(std::span<std::uint8_t> data) const 
   return answer(b, b.size(), data);
 }
 
-CommandStatus FakeDriveModel::read_cd(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data) {
+CommandStatus FakeDriveModel::read_cd(std::span<const std::uint8_t> cdb,
+                                      std::span<std::uint8_t> data) {
   if (cdb.size() < 12) return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
   const int type = (cdb[1] >> 2) & 0x07;
   const auto lba = static_cast<std::int32_t>(get32(cdb, 2));
@@ -291,16 +328,20 @@ CommandStatus FakeDriveModel::read_cd(std::span<const std::uint8_t> cdb, std::sp
   const int c2 = (cdb[9] >> 1) & 0x03;
   if (c2 == 3 || (cdb[10] & 0x07) != 0 || (type != 0 && type != 1))
     return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
-  return read_audio(lba, count, c2 == 0 ? C2Request::none : c2 == 1 ? C2Request::pointers
-                                                                    : C2Request::pointers_and_block_error,
+  return read_audio(lba, count,
+                    c2 == 0   ? C2Request::none
+                    : c2 == 1 ? C2Request::pointers
+                              : C2Request::pointers_and_block_error,
                     false, data);
 }
 
-CommandStatus FakeDriveModel::read_blocks(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data,
-                                          bool twelve) {
-  if (cdb.size() < (twelve ? 12u : 10u)) return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
+CommandStatus FakeDriveModel::read_blocks(std::span<const std::uint8_t> cdb,
+                                          std::span<std::uint8_t> data, bool twelve) {
+  if (cdb.size() < (twelve ? 12u : 10u))
+    return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
   const auto lba = static_cast<std::int32_t>(get32(cdb, 2));
-  const auto count = static_cast<std::int32_t>(twelve ? get32(cdb, 6) : static_cast<std::uint32_t>(cdb[7] << 8 | cdb[8]));
+  const auto count = static_cast<std::int32_t>(
+      twelve ? get32(cdb, 6) : static_cast<std::uint32_t>(cdb[7] << 8 | cdb[8]));
   // Audio comes as 2352-byte blocks only; a data track's user data is not served.
   if (block_size_ != fake_sector_bytes) {
     ++counts_.read_commands;
@@ -309,11 +350,13 @@ CommandStatus FakeDriveModel::read_blocks(std::span<const std::uint8_t> cdb, std
   return read_audio(lba, count, C2Request::none, (cdb[1] & 0x08) != 0, data);
 }
 
-CommandStatus FakeDriveModel::read_audio(std::int32_t lba, std::int32_t count, C2Request c2, bool fua,
-                                         std::span<std::uint8_t> out) {
+CommandStatus FakeDriveModel::read_audio(std::int32_t lba, std::int32_t count, C2Request c2,
+                                         bool fua, std::span<std::uint8_t> out) {
   ++counts_.read_commands;
   const auto& setup = config_.setup;
-  const std::size_t extra = c2 == C2Request::none ? 0 : c2 == C2Request::pointers ? c2_bytes : c2_bytes + 2;
+  const std::size_t extra = c2 == C2Request::none       ? 0
+                            : c2 == C2Request::pointers ? c2_bytes
+                                                        : c2_bytes + 2;
   const std::size_t per_sector = fake_sector_bytes + extra;
   count = std::min<std::int32_t>(count, static_cast<std::int32_t>(out.size() / per_sector));
   const std::int32_t low = setup.overread_lead_in ? -lead_in_sectors : 0;
@@ -327,7 +370,8 @@ CommandStatus FakeDriveModel::read_audio(std::int32_t lba, std::int32_t count, C
     return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
   if (count == 0) return CommandStatus::ok(0);
 
-  if (last_end_ && std::abs(std::int64_t{lba} - *last_end_) > setup.far_seek_sectors) ++counts_.far_seeks;
+  if (last_end_ && std::abs(std::int64_t{lba} - *last_end_) > setup.far_seek_sectors)
+    ++counts_.far_seeks;
   last_end_ = lba + count;
 
   std::vector<Sector> sectors;
@@ -344,8 +388,10 @@ CommandStatus FakeDriveModel::read_audio(std::int32_t lba, std::int32_t count, C
     }
     counts_.disc_reads += count;
     if (setup.cache_sectors > 0) {
-      if (!cache_.empty() && (lba < cache_.begin()->first || lba > cache_.rbegin()->first + 1)) cache_.clear();
-      for (std::int32_t i = 0; i < count; ++i) cache_[lba + i] = sectors[static_cast<std::size_t>(i)];
+      if (!cache_.empty() && (lba < cache_.begin()->first || lba > cache_.rbegin()->first + 1))
+        cache_.clear();
+      for (std::int32_t i = 0; i < count; ++i)
+        cache_[lba + i] = sectors[static_cast<std::size_t>(i)];
       while (static_cast<int>(cache_.size()) > setup.cache_sectors) cache_.erase(cache_.begin());
     }
   }
@@ -369,18 +415,21 @@ CommandStatus FakeDriveModel::read_audio(std::int32_t lba, std::int32_t count, C
   return CommandStatus::ok(sectors.size() * per_sector);
 }
 
-CommandStatus FakeDriveModel::read_from_disc(std::int32_t lba, std::int32_t count, std::vector<Sector>& out) {
+CommandStatus FakeDriveModel::read_from_disc(std::int32_t lba, std::int32_t count,
+                                             std::vector<Sector>& out) {
   ++commands_;
   const auto& f = config_.faults;
   const std::int64_t samples = std::int64_t{count} * fake_sector_samples;
   std::int64_t start = std::int64_t{lba} * fake_sector_samples - f.read_offset;
   if (f.jitter_max_samples > 0 && static_cast<double>(random(1) >> 11) * 0x1p-53 < f.jitter_share) {
-    const auto size = static_cast<std::int64_t>(1 + random(2) % static_cast<std::uint64_t>(f.jitter_max_samples));
+    const auto size =
+        static_cast<std::int64_t>(1 + random(2) % static_cast<std::uint64_t>(f.jitter_max_samples));
     start += (random(3) & 1) ? size : -size;
   }
   std::int64_t drop_at = samples, drop = 0;
   if (f.drop_max_samples > 0 && static_cast<double>(random(4) >> 11) * 0x1p-53 < f.drop_share) {
-    drop = static_cast<std::int64_t>(1 + random(5) % static_cast<std::uint64_t>(f.drop_max_samples));
+    drop =
+        static_cast<std::int64_t>(1 + random(5) % static_cast<std::uint64_t>(f.drop_max_samples));
     drop_at = static_cast<std::int64_t>(random(6) % static_cast<std::uint64_t>(samples));
   }
   // The disc's sample behind sample k of the transfer.
@@ -401,7 +450,8 @@ CommandStatus FakeDriveModel::read_from_disc(std::int32_t lba, std::int32_t coun
   for (std::int64_t s = first; s <= last; ++s) {
     const SectorFault* fault = nullptr;
     for (const auto& candidate : f.sectors)
-      if (s >= candidate.first_sector && s < std::int64_t{candidate.first_sector} + candidate.count) {
+      if (s >= candidate.first_sector &&
+          s < std::int64_t{candidate.first_sector} + candidate.count) {
         fault = &candidate;
         break;
       }
@@ -417,15 +467,19 @@ CommandStatus FakeDriveModel::read_from_disc(std::int32_t lba, std::int32_t coun
       case SectorFaultKind::wrong_first_reads:
         if (read > fault->tries) continue;
         break;
-      case SectorFaultKind::wrong_same: break;
-      case SectorFaultKind::wrong_random: variant = static_cast<std::uint64_t>(read); break;
+      case SectorFaultKind::wrong_same:
+        break;
+      case SectorFaultKind::wrong_random:
+        variant = static_cast<std::uint64_t>(read);
+        break;
     }
     for (std::int64_t k = 0; k < samples; ++k) {
       const std::int64_t d = disc_sample(k);
       if (floor_div(d, fake_sector_samples) != s) continue;
       for (int b = 0; b < 4; ++b) {
         const auto at = static_cast<std::uint64_t>((d - s * fake_sector_samples) * 4 + b);
-        const std::uint64_t h = mix(f.seed ^ (static_cast<std::uint64_t>(sector) << 20) ^ at ^ (variant << 44));
+        const std::uint64_t h =
+            mix(f.seed ^ (static_cast<std::uint64_t>(sector) << 20) ^ at ^ (variant << 44));
         if ((h & 7) != 0) continue;
         const auto pos = static_cast<std::size_t>(k * 4 + b);
         bytes[pos] ^= static_cast<std::uint8_t>((h >> 8) | 1);

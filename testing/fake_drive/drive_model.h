@@ -84,22 +84,26 @@ class FakeDriveModel {
   std::uint64_t random(std::uint64_t salt);
 
   CommandStatus inquiry(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data) const;
-  CommandStatus mode_sense(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data, bool ten) const;
-  CommandStatus get_configuration(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data) const;
+  CommandStatus mode_sense(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data,
+                           bool ten) const;
+  CommandStatus get_configuration(std::span<const std::uint8_t> cdb,
+                                  std::span<std::uint8_t> data) const;
   CommandStatus read_toc(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data) const;
-  CommandStatus read_disc_information(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data) const;
+  CommandStatus read_disc_information(std::span<const std::uint8_t> cdb,
+                                      std::span<std::uint8_t> data) const;
   CommandStatus read_capacity(std::span<std::uint8_t> data) const;
   CommandStatus read_cd(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data);
-  CommandStatus read_blocks(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data, bool twelve);
+  CommandStatus read_blocks(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data,
+                            bool twelve);
 
   DriveConfig config_;
   std::unique_ptr<DiscBytes> disc_;
   DriveCounts counts_;
   std::uint64_t commands_ = 0;
-  std::int32_t block_size_ = 2048;             // as MODE SELECT sets it, for READ(10)/READ(12)
-  std::optional<std::int32_t> last_end_;       // where the last read ended
-  std::map<std::int32_t, int> sector_reads_;   // reads so far of each faulty sector
-  std::map<std::int32_t, Sector> cache_;       // by sector, one run of them
+  std::int32_t block_size_ = 2048;            // as MODE SELECT sets it, for READ(10)/READ(12)
+  std::optional<std::int32_t> last_end_;      // where the last read ended
+  std::map<std::int32_t, int> sector_reads_;  // reads so far of each faulty sector
+  std::map<std::int32_t, Sector> cache_;      // by sector, one run of them
 };
 
 }  // namespace tunecut::testing

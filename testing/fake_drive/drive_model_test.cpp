@@ -13,13 +13,17 @@ namespace {
 // A disc in memory: every byte different from its neighbours, silence outside.
 class MemoryDisc final : public DiscBytes {
  public:
-  explicit MemoryDisc(std::int32_t sectors) : bytes_(static_cast<std::size_t>(sectors) * fake_sector_bytes) {
-    for (std::size_t i = 0; i < bytes_.size(); ++i) bytes_[i] = static_cast<std::uint8_t>((i * 7 + i / 251) & 0xff);
+  explicit MemoryDisc(std::int32_t sectors)
+      : bytes_(static_cast<std::size_t>(sectors) * fake_sector_bytes) {
+    for (std::size_t i = 0; i < bytes_.size(); ++i)
+      bytes_[i] = static_cast<std::uint8_t>((i * 7 + i / 251) & 0xff);
   }
   void read(std::int64_t first, std::span<std::uint8_t> out) override {
     for (std::size_t i = 0; i < out.size(); ++i) {
       const std::int64_t at = first + static_cast<std::int64_t>(i);
-      out[i] = at >= 0 && at < static_cast<std::int64_t>(bytes_.size()) ? bytes_[static_cast<std::size_t>(at)] : 0;
+      out[i] = at >= 0 && at < static_cast<std::int64_t>(bytes_.size())
+                   ? bytes_[static_cast<std::size_t>(at)]
+                   : 0;
     }
   }
   std::vector<std::uint8_t> bytes(std::int64_t first, std::size_t n) {
@@ -47,14 +51,16 @@ struct Drive {
   // READ CD of CD-DA sectors, as libcdio sends it, with the C2 field asked.
   CommandStatus read_cd(std::int32_t lba, std::int32_t count, int c2 = 0) {
     std::uint8_t cdb[12] = {0xBE, 0x04};
-    for (int i = 0; i < 4; ++i) cdb[2 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(lba) >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+      cdb[2 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(lba) >> (24 - 8 * i));
     cdb[8] = static_cast<std::uint8_t>(count);
     cdb[9] = static_cast<std::uint8_t>(0xF8 | c2 << 1);
     const std::size_t per = fake_sector_bytes + (c2 == 0 ? 0 : c2 == 1 ? 294 : 296);
     data.assign(per * static_cast<std::size_t>(count), 0xEE);
     return model->command(cdb, data);
   }
-  std::vector<std::uint8_t> audio(std::size_t sector = 0, std::size_t per = fake_sector_bytes) const {
+  std::vector<std::uint8_t> audio(std::size_t sector = 0,
+                                  std::size_t per = fake_sector_bytes) const {
     return {data.begin() + static_cast<std::ptrdiff_t>(sector * per),
             data.begin() + static_cast<std::ptrdiff_t>(sector * per + fake_sector_bytes)};
   }
@@ -63,7 +69,8 @@ struct Drive {
   std::vector<std::uint8_t> data;
 };
 
-std::vector<std::uint8_t> disc_sector(Drive& d, std::int64_t sector, std::int64_t shift_samples = 0) {
+std::vector<std::uint8_t> disc_sector(Drive& d, std::int64_t sector,
+                                      std::int64_t shift_samples = 0) {
   return d.disc->bytes(sector * fake_sector_bytes + shift_samples * 4, fake_sector_bytes);
 }
 
@@ -78,14 +85,16 @@ TEST(FakeDriveModel, DeliversTheDiscShiftedByTheReadOffset) {
     Drive d(faults);
     ASSERT_TRUE(d.read_cd(c.lba, 1).good) << "offset=" << c.offset;
     // +N: the disc's sample p comes as sample p + N; samples from off the disc are silence.
-    EXPECT_EQ(d.audio(), disc_sector(d, c.lba, -c.offset)) << "offset=" << c.offset << " lba=" << c.lba;
+    EXPECT_EQ(d.audio(), disc_sector(d, c.lba, -c.offset))
+        << "offset=" << c.offset << " lba=" << c.lba;
   }
 }
 
 // The shift of a transfer against the disc, found by trying every shift up to `most`.
 std::optional<int> shift_of(Drive& d, std::int32_t lba, int most) {
   for (int s = -most; s <= most; ++s) {
-    const auto disc = d.disc->bytes((std::int64_t{lba} * fake_sector_samples + s) * 4, d.data.size());
+    const auto disc =
+        d.disc->bytes((std::int64_t{lba} * fake_sector_samples + s) * 4, d.data.size());
     if (disc == d.data) return s;
   }
   return std::nullopt;
@@ -118,7 +127,8 @@ TEST(FakeDriveModel, DroppedSamplesShiftTheRestOfTheTransfer) {
   faults.drop_max_samples = 6;
   Drive d(faults);
   ASSERT_TRUE(d.read_cd(10, 4).good);
-  const auto disc = d.disc->bytes(std::int64_t{10} * fake_sector_bytes, d.data.size() + std::size_t{6} * 4);
+  const auto disc =
+      d.disc->bytes(std::int64_t{10} * fake_sector_bytes, d.data.size() + std::size_t{6} * 4);
   // A head that matches the disc, then a tail that matches it 1 to 6 samples on.
   std::size_t head = 0;
   while (head < d.data.size() && d.data[head] == disc[head]) ++head;
@@ -137,13 +147,18 @@ TEST(FakeDriveModel, SectorFaultsOverRepeatedReads) {
   struct Case {
     SectorFaultKind kind;
     int tries;
-    std::vector<Read> reads;  // wrong_a / wrong_b: the same wrong bytes; wrong_other: new ones each time
+    std::vector<Read>
+        reads;  // wrong_a / wrong_b: the same wrong bytes; wrong_other: new ones each time
   } cases[] = {
       {SectorFaultKind::unreadable, 2, {medium_error, medium_error, right, right, right}},
-      {SectorFaultKind::unreadable, 0, {medium_error, medium_error, medium_error, medium_error, medium_error}},
+      {SectorFaultKind::unreadable,
+       0,
+       {medium_error, medium_error, medium_error, medium_error, medium_error}},
       {SectorFaultKind::wrong_first_reads, 2, {wrong_a, wrong_a, right, right, right}},
       {SectorFaultKind::wrong_same, 0, {wrong_a, wrong_a, wrong_a, wrong_a, wrong_a}},
-      {SectorFaultKind::wrong_random, 0, {wrong_other, wrong_other, wrong_other, wrong_other, wrong_other}},
+      {SectorFaultKind::wrong_random,
+       0,
+       {wrong_other, wrong_other, wrong_other, wrong_other, wrong_other}},
   };
   for (const auto& c : cases) {
     DriveFaults faults;
@@ -152,7 +167,8 @@ TEST(FakeDriveModel, SectorFaultsOverRepeatedReads) {
     std::vector<std::vector<std::uint8_t>> wrongs;
     for (std::size_t i = 0; i < c.reads.size(); ++i) {
       const CommandStatus s = d.read_cd(29, 3);  // sectors 29..31: the fault in the middle
-      const std::string where = "kind=" + std::to_string(static_cast<int>(c.kind)) + " read=" + std::to_string(i);
+      const std::string where =
+          "kind=" + std::to_string(static_cast<int>(c.kind)) + " read=" + std::to_string(i);
       if (c.reads[i] == medium_error) {
         ASSERT_FALSE(s.good) << where;
         EXPECT_EQ(s.sense_key, sense_medium_error) << where;
@@ -183,7 +199,8 @@ TEST(FakeDriveModel, SectorFaultsOverRepeatedReads) {
 }
 
 // The C2 bits of a delivered sector: which of its bytes differ from the disc's.
-std::vector<std::uint8_t> wrong_bytes(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& disc) {
+std::vector<std::uint8_t> wrong_bytes(const std::vector<std::uint8_t>& got,
+                                      const std::vector<std::uint8_t>& disc) {
   std::vector<std::uint8_t> bits(294, 0);
   for (std::size_t i = 0; i < got.size(); ++i)
     if (got[i] != disc[i]) bits[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
@@ -193,9 +210,12 @@ std::vector<std::uint8_t> wrong_bytes(const std::vector<std::uint8_t>& got, cons
 TEST(FakeDriveModel, C2PointersMarkTheWrongBytesAsTheDriveOffersThem) {
   struct Case {
     C2Support c2;
-    int field;  // READ CD's C2 field: 1 the pointers, 2 the pointers, the block error byte and a pad byte
+    int field;  // READ CD's C2 field: 1 the pointers, 2 the pointers, the block error byte and a
+                // pad byte
     bool honest_bits;
-  } cases[] = {{C2Support::honest, 1, true}, {C2Support::honest, 2, true}, {C2Support::never_set, 1, false},
+  } cases[] = {{C2Support::honest, 1, true},
+               {C2Support::honest, 2, true},
+               {C2Support::never_set, 1, false},
                {C2Support::never_set, 2, false}};
   for (const auto& c : cases) {
     DriveFaults faults;
@@ -208,16 +228,17 @@ TEST(FakeDriveModel, C2PointersMarkTheWrongBytesAsTheDriveOffersThem) {
     for (std::size_t i = 0; i < 2; ++i) {
       const auto got = d.audio(i, per);
       const auto* after = d.data.data() + i * per + fake_sector_bytes;
-      const auto expected = c.honest_bits ? wrong_bytes(got, disc_sector(d, 11 + static_cast<std::int64_t>(i)))
-                                          : std::vector<std::uint8_t>(294, 0);
+      const auto expected =
+          c.honest_bits ? wrong_bytes(got, disc_sector(d, 11 + static_cast<std::int64_t>(i)))
+                        : std::vector<std::uint8_t>(294, 0);
       std::uint8_t any = 0;
       for (auto b : expected) any |= b;
       if (c.field == 2) {
         EXPECT_EQ(after[294], any) << "sector " << i;
         EXPECT_EQ(after[295], 0) << "sector " << i;
       }
-      EXPECT_EQ(std::vector<std::uint8_t>(after, after + 294), expected) << "c2=" << static_cast<int>(c.c2)
-                                                                          << " field=" << c.field << " sector " << i;
+      EXPECT_EQ(std::vector<std::uint8_t>(after, after + 294), expected)
+          << "c2=" << static_cast<int>(c.c2) << " field=" << c.field << " sector " << i;
       if (c.honest_bits) {
         EXPECT_EQ(any != 0, i == 1);
       }
@@ -236,11 +257,13 @@ TEST(FakeDriveModel, ADriveWithoutC2SaysSoAndRefusesToDeliverThem) {
   for (C2Support c2 : {C2Support::absent, C2Support::honest}) {
     setup.c2 = c2;
     Drive drive({}, setup);
-    const std::uint8_t cdb[10] = {0x5A, 0x08, 0x2A, 0, 0, 0, 0, 0, 64, 0};  // MODE SENSE(10) page 2A
+    const std::uint8_t cdb[10] = {0x5A, 0x08, 0x2A, 0,  0,
+                                  0,    0,    0,    64, 0};  // MODE SENSE(10) page 2A
     std::vector<std::uint8_t> page(64);
     ASSERT_TRUE(drive.model->command(cdb, page).good);
     ASSERT_EQ(page[8], 0x2A);
-    EXPECT_EQ((page[8 + 5] & 0x10) != 0, c2 != C2Support::absent) << "the C2 pointer bit of page 2A";
+    EXPECT_EQ((page[8 + 5] & 0x10) != 0, c2 != C2Support::absent)
+        << "the C2 pointer bit of page 2A";
   }
 }
 
@@ -275,9 +298,10 @@ TEST(FakeDriveModel, ReadsIntoLeadInAndLeadOutAsAllowed) {
     bool lead_in, lead_out;
     std::int32_t lba, count;
     bool good;
-  } cases[] = {{false, false, 0, 2, true},   {false, false, -1, 2, false}, {true, false, -150, 2, true},
-               {true, false, -151, 2, false}, {false, false, 58, 2, true},  {false, false, 59, 2, false},
-               {false, true, 59, 2, true},    {false, true, 159, 2, false}};
+  } cases[] = {{false, false, 0, 2, true},   {false, false, -1, 2, false},
+               {true, false, -150, 2, true}, {true, false, -151, 2, false},
+               {false, false, 58, 2, true},  {false, false, 59, 2, false},
+               {false, true, 59, 2, true},   {false, true, 159, 2, false}};
   for (const auto& c : cases) {
     FakeDriveSetup setup;
     setup.overread_lead_in = c.lead_in;
@@ -289,7 +313,8 @@ TEST(FakeDriveModel, ReadsIntoLeadInAndLeadOutAsAllowed) {
       EXPECT_EQ(s.sense_key, sense_illegal_request);
       EXPECT_EQ(s.asc, asc_lba_out_of_range);
     } else if (c.lba < 0 || c.lba + c.count > disc_sectors) {
-      EXPECT_EQ(d.audio(c.lba < 0 ? 0 : 1), std::vector<std::uint8_t>(fake_sector_bytes, 0)) << "silence";
+      EXPECT_EQ(d.audio(c.lba < 0 ? 0 : 1), std::vector<std::uint8_t>(fake_sector_bytes, 0))
+          << "silence";
     }
   }
 }
@@ -316,7 +341,8 @@ TEST(FakeDriveModel, AnswersInquiryAndTheTableOfContents) {
 
   const std::uint8_t toc[10] = {0x43, 0, 0, 0, 0, 0, 0, 0, 96, 0};  // format 0, LBA
   ASSERT_EQ(d.model->command(toc, b).transferred, 4u + 4 * 8);
-  EXPECT_EQ((std::vector<std::uint8_t>(b.begin(), b.begin() + 4)), (std::vector<std::uint8_t>{0, 34, 1, 3}));
+  EXPECT_EQ((std::vector<std::uint8_t>(b.begin(), b.begin() + 4)),
+            (std::vector<std::uint8_t>{0, 34, 1, 3}));
   EXPECT_EQ(b[4 + 8 + 2], 2);
   EXPECT_EQ(b[4 + 8 + 7], 20) << "track 2 starts at sector 20";
   EXPECT_EQ(b[4 + 24 + 2], 0xAA);
@@ -329,7 +355,8 @@ TEST(FakeDriveModel, AnswersInquiryAndTheTableOfContents) {
   constexpr std::ptrdiff_t a2 = 26;  // after the header and the A0 and A1 entries, 11 bytes each
   EXPECT_EQ(b[a2 + 3], 0xA2);
   EXPECT_EQ((std::vector<std::uint8_t>(b.begin() + a2 + 8, b.begin() + a2 + 11)),
-            (std::vector<std::uint8_t>{0, 2, 60})) << "the lead-out at 00:02:60 (sector 60 after 150 of lead-in)";
+            (std::vector<std::uint8_t>{0, 2, 60}))
+      << "the lead-out at 00:02:60 (sector 60 after 150 of lead-in)";
 }
 
 TEST(DriveConfig, ReadsBackWhatItWrites) {
@@ -344,7 +371,8 @@ TEST(DriveConfig, ReadsBackWhatItWrites) {
   c.faults.drop_share = 0.5;
   c.faults.drop_max_samples = 3;
   c.faults.seed = 99;
-  c.faults.sectors = {{SectorFaultKind::wrong_random, 10, 3, 0}, {SectorFaultKind::unreadable, 20, 1, 4}};
+  c.faults.sectors = {{SectorFaultKind::wrong_random, 10, 3, 0},
+                      {SectorFaultKind::unreadable, 20, 1, 4}};
   c.setup.vendor = "TWO WORD";
   c.setup.c2 = C2Support::never_set;
   c.setup.accurate_stream = false;

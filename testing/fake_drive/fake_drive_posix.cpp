@@ -1,8 +1,6 @@
 // The fake CD drive of a test: its device node (mknod, a block device of the SCSI CD-ROM
 // major, as libcdio and paranoia's identify step want it), its configuration and the
 // count file, in the test's folder.
-#include "testing/fake_drive/fake_drive.h"
-
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -12,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "testing/fake_drive/fake_drive.h"
 
 namespace tunecut::testing {
 namespace {
@@ -38,10 +38,12 @@ int make_node(const fs::path& node) {
 std::optional<std::string> FakeDrive::unavailable_reason() {
   if (::geteuid() != 0) return "not root: mknod of a CD drive node is refused";
   std::error_code ec;
-  const fs::path probe = fs::temp_directory_path(ec) / ("fake_drive_probe." + std::to_string(::getpid()));
+  const fs::path probe =
+      fs::temp_directory_path(ec) / ("fake_drive_probe." + std::to_string(::getpid()));
   const int error = make_node(probe);
   fs::remove(probe, ec);
-  if (error != 0) return std::string("mknod of a CD drive node is refused: ") + std::strerror(error);
+  if (error != 0)
+    return std::string("mknod of a CD drive node is refused: ") + std::strerror(error);
   return std::nullopt;
 }
 
@@ -52,7 +54,8 @@ FakeDrive::FakeDrive(const fs::path& folder, const fs::path& cue, const DriveFau
       config_(folder_ / "fake_drive.conf"),
       counts_(folder_ / "fake_drive.counts") {
   const std::string cue_text = whole_file(cue);
-  if (cue_text.empty()) throw std::runtime_error("fake drive: cannot read the cue sheet " + cue.string());
+  if (cue_text.empty())
+    throw std::runtime_error("fake drive: cannot read the cue sheet " + cue.string());
   fs::path bin = cue_bin_name(cue_text);
   if (bin.is_relative()) bin = fs::absolute(cue).parent_path() / bin;
   std::error_code ec;

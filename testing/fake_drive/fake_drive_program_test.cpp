@@ -1,16 +1,15 @@
 // The fake drive under real programs, through libcdio's Linux driver: the unchanged
 // cdclip and cd-paranoia copy a generated disc exactly from it, and the faults it is
 // given reach them as configured. Needs root (mknod); skipped otherwise.
-#include "testing/fake_drive/fake_drive.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 
 #include "cdclip/disc/cd_audio.h"
-#include "testing/cdclip/disc_image_writer.h"
 #include "cdclip/formats/wav_header.h"
+#include "testing/cdclip/disc_image_writer.h"
+#include "testing/fake_drive/fake_drive.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -22,7 +21,8 @@ using cdclip::sector_bytes;
 class FakeDriveProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const auto why = FakeDrive::unavailable_reason()) GTEST_SKIP() << "no fake CD drive: " << *why;
+    if (const auto why = FakeDrive::unavailable_reason())
+      GTEST_SKIP() << "no fake CD drive: " << *why;
   }
   // A generated disc of `tracks` tracks of about `seconds` seconds in the test's folder.
   cdclip::DiscImageFiles disc(int tracks, double seconds) {
@@ -31,8 +31,9 @@ class FakeDriveProgram : public ::testing::Test {
   }
   // cdclip as the track script runs it; `device` in place of the node's own path.
   ProgramResult cdclip(const FakeDrive& drive, int track, const std::string& device = {}) {
-    ProgramRun run = built_program("cdclip", {wav_name(track), "/track=00" + std::to_string(track), "/wav",
-                                              "/speed=4", "", "", "", "", "", ""},
+    ProgramRun run = built_program("cdclip",
+                                   {wav_name(track), "/track=00" + std::to_string(track), "/wav",
+                                    "/speed=4", "", "", "", "", "", ""},
                                    dir.path());
     run.env = drive.env();
     if (!device.empty()) run.env["CDCLIP_DEVICE"] = device;
@@ -49,7 +50,8 @@ class FakeDriveProgram : public ::testing::Test {
     std::string out(n, '\0');
     for (std::size_t i = 0; i < n; ++i) {
       const std::int64_t at = first_byte + static_cast<std::int64_t>(i);
-      if (at >= 0 && at < static_cast<std::int64_t>(bin.size())) out[i] = bin[static_cast<std::size_t>(at)];
+      if (at >= 0 && at < static_cast<std::int64_t>(bin.size()))
+        out[i] = bin[static_cast<std::size_t>(at)];
     }
     return out;
   }
@@ -60,9 +62,10 @@ class FakeDriveProgram : public ::testing::Test {
   }
   std::string track_bytes(int track, int shift_samples = 0) const {
     const auto length = lengths[static_cast<std::size_t>(track - 1)];
-    return disc_bytes(static_cast<std::int64_t>(sector_bytes(static_cast<std::int32_t>(track_start(track)))) -
-                          std::int64_t{shift_samples} * 4,
-                      sector_bytes(length));
+    return disc_bytes(
+        static_cast<std::int64_t>(sector_bytes(static_cast<std::int32_t>(track_start(track)))) -
+            std::int64_t{shift_samples} * 4,
+        sector_bytes(length));
   }
 
   TempDir dir;
@@ -78,16 +81,19 @@ TEST_F(FakeDriveProgram, CdclipCopiesEveryTrackExactly) {
   for (int k = 1; k <= 3; ++k) {
     const auto started = std::chrono::steady_clock::now();
     const ProgramResult r = cdclip(drive, k, k == 3 ? "drive-link" : "");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(dir.read(wav_name(k)), wav(track_bytes(k))) << "track " << k;
     const std::int64_t read = drive.sectors_read() - before;
     before += read;
     const double per_sector = static_cast<double>(read) / lengths[static_cast<std::size_t>(k - 1)];
     std::printf("track %d: %d sectors, %lld read (%.2f per track sector), %.2f s\n", k,
-                lengths[static_cast<std::size_t>(k - 1)], static_cast<long long>(read), per_sector, seconds);
+                lengths[static_cast<std::size_t>(k - 1)], static_cast<long long>(read), per_sector,
+                seconds);
     EXPECT_GE(per_sector, 1.0) << "every sector of the track came from the drive";
-    RecordProperty("sectors_read_per_track_sector_" + std::to_string(k), std::to_string(per_sector));
+    RecordProperty("sectors_read_per_track_sector_" + std::to_string(k),
+                   std::to_string(per_sector));
   }
   EXPECT_EQ(drive.counts().medium_errors, 0);
 }

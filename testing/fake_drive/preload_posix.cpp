@@ -60,7 +60,8 @@ std::string read_whole(const char* path) {
   if (fd < 0) return text;
   char buffer[4096];
   ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
   real_close(fd);
   return text;
 }
@@ -116,7 +117,8 @@ Drive* drive() {
         d->node_inode = st.st_ino;
         d->counts_path = config.counts;
         const std::string bin = config.bin;
-        d->model = std::make_unique<FakeDriveModel>(std::move(config), std::make_unique<BinFile>(bin));
+        d->model =
+            std::make_unique<FakeDriveModel>(std::move(config), std::make_unique<BinFile>(bin));
         d->model->set_counts(read_counts(read_whole(d->counts_path.c_str())));
         the_drive = d.release();
       }
@@ -130,7 +132,8 @@ Drive* drive() {
 }
 
 bool is_node(Drive* d, const struct stat& st) {
-  return (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) && st.st_dev == d->node_device && st.st_ino == d->node_inode;
+  return (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) && st.st_dev == d->node_device &&
+         st.st_ino == d->node_inode;
 }
 
 // An open of the node: a descriptor that refers to it without opening its (absent)
@@ -145,7 +148,8 @@ int open_at(int dirfd, const char* path, int flags, mode_t mode) {
   Drive* d = drive();
   if (d && path && !(flags & O_CREAT)) {
     struct stat st {};
-    if (::fstatat(dirfd, path, &st, 0) == 0 && is_node(d, st)) return open_node(d, dirfd, path, flags);
+    if (::fstatat(dirfd, path, &st, 0) == 0 && is_node(d, st))
+      return open_node(d, dirfd, path, flags);
   }
   return real_openat(dirfd, path, flags, mode);
 }
@@ -158,7 +162,8 @@ void save_counts(Drive* d) {
   real_close(fd);
 }
 
-void put_address(const FakeDriveModel&, union cdrom_addr& addr, std::uint8_t format, std::int32_t lba) {
+void put_address(const FakeDriveModel&, union cdrom_addr& addr, std::uint8_t format,
+                 std::int32_t lba) {
   if (format == CDROM_MSF) {
     const std::int32_t f = lba + 150;
     addr.msf.minute = static_cast<std::uint8_t>(f / (75 * 60));
@@ -179,7 +184,8 @@ int fail(int error) {
 int send_packet(Drive* d, cdrom_generic_command* cgc) {
   const bool read_command = cgc->cmd[0] == 0xBE || cgc->cmd[0] == 0x28 || cgc->cmd[0] == 0xA8;
   std::span<std::uint8_t> data(cgc->buffer, cgc->buffer ? cgc->buflen : 0);
-  const CommandStatus status = d->model->command(std::span<const std::uint8_t>(cgc->cmd, sizeof cgc->cmd), data);
+  const CommandStatus status =
+      d->model->command(std::span<const std::uint8_t>(cgc->cmd, sizeof cgc->cmd), data);
   if (read_command) save_counts(d);
   if (status.good) {
     cgc->stat = 0;
@@ -198,7 +204,8 @@ int sg_io(Drive* d, sg_io_hdr_t* h) {
   if (h->interface_id != 'S' || h->cmd_len == 0) return fail(EINVAL);
   const bool read_command = h->cmdp[0] == 0xBE || h->cmdp[0] == 0x28 || h->cmdp[0] == 0xA8;
   std::span<std::uint8_t> data(static_cast<std::uint8_t*>(h->dxferp), h->dxferp ? h->dxfer_len : 0);
-  const CommandStatus status = d->model->command(std::span<const std::uint8_t>(h->cmdp, h->cmd_len), data);
+  const CommandStatus status =
+      d->model->command(std::span<const std::uint8_t>(h->cmdp, h->cmd_len), data);
   if (read_command) save_counts(d);
   h->host_status = 0;
   h->msg_status = 0;
@@ -229,15 +236,17 @@ int drive_ioctl(Drive* d, unsigned long request, void* arg) {
   FakeDriveModel& m = *d->model;
   const auto& tracks = m.tracks();
   switch (request) {
-    case CDROM_DRIVE_STATUS: return CDS_DISC_OK;
+    case CDROM_DRIVE_STATUS:
+      return CDS_DISC_OK;
     case CDROM_DISC_STATUS: {
       bool data = false, audio = false;
       for (const auto& t : tracks) (t.audio ? audio : data) = true;
       return audio && data ? CDS_MIXED : audio ? CDS_AUDIO : CDS_DATA_1;
     }
     case CDROM_GET_CAPABILITY:
-      return CDC_CLOSE_TRAY | CDC_OPEN_TRAY | CDC_LOCK | CDC_SELECT_SPEED | CDC_MULTI_SESSION | CDC_MCN |
-             CDC_MEDIA_CHANGED | CDC_PLAY_AUDIO | CDC_DRIVE_STATUS | CDC_GENERIC_PACKET | CDC_CD_R | CDC_CD_RW;
+      return CDC_CLOSE_TRAY | CDC_OPEN_TRAY | CDC_LOCK | CDC_SELECT_SPEED | CDC_MULTI_SESSION |
+             CDC_MCN | CDC_MEDIA_CHANGED | CDC_PLAY_AUDIO | CDC_DRIVE_STATUS | CDC_GENERIC_PACKET |
+             CDC_CD_R | CDC_CD_RW;
     case CDROM_SELECT_SPEED:
     case CDROM_LOCKDOOR:
     case CDROM_MEDIA_CHANGED:
@@ -298,7 +307,8 @@ int drive_ioctl(Drive* d, unsigned long request, void* arg) {
         return fail(EINVAL);
       const CommandStatus status =
           m.read_audio(lba, ra->nframes, C2Request::none, false,
-                       std::span<std::uint8_t>(ra->buf, static_cast<std::size_t>(ra->nframes) * CD_FRAMESIZE_RAW));
+                       std::span<std::uint8_t>(
+                           ra->buf, static_cast<std::size_t>(ra->nframes) * CD_FRAMESIZE_RAW));
       save_counts(d);
       return status.good ? 0 : fail(EIO);
     }
@@ -355,7 +365,8 @@ __attribute__((visibility("default"))) int openat(int __fd, const char* __file, 
   return tunecut::testing::open_at(__fd, __file, __oflag, mode);
 }
 
-__attribute__((visibility("default"))) int openat64(int __fd, const char* __file, int __oflag, ...) {
+__attribute__((visibility("default"))) int openat64(int __fd, const char* __file, int __oflag,
+                                                    ...) {
   va_list ap;
   va_start(ap, __oflag);
   const mode_t mode = tunecut::testing::mode_argument(__oflag, ap);
