@@ -158,12 +158,20 @@ std::set<std::string> temporaries_in(const std::filesystem::path& dir) {
   return found;
 }
 
-// Waits until a copy in `dir` has its temporary file (one not in `before`), then stops it
-// where it is.
+// Waits until a copy in `dir` writes into its temporary file (one not in `before`), then
+// stops it where it is. A file that is there but still empty may not be locked yet (the
+// copy makes it, then locks it, then writes), and another copy's sweep would take it.
 bool stop_midway(const std::filesystem::path& dir, pid_t pid,
                  const std::set<std::string>& before = {}) {
   const auto give_up = Clock::now() + time_limit;
-  const auto has_new = [&] { return temporaries_in(dir).size() > before.size(); };
+  const auto has_new = [&] {
+    for (const std::string& name : temporaries_in(dir)) {
+      std::error_code ec;
+      if (!before.contains(name) && std::filesystem::file_size(dir / name, ec) > 0 && !ec)
+        return true;
+    }
+    return false;
+  };
   while (!has_new() && Clock::now() < give_up) {
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
