@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "cdclip/accuraterip/accuraterip_cache.h"
 #include "testing/cdclip/database_file.h"
@@ -38,7 +39,7 @@ struct Lookups {
     settings.on = true;
     settings.base_url = base_url;
     settings.cache_folder = cache.path() / "cdclip";
-    settings.limits = limits;
+    settings.limits = std::move(limits);
     return AccurateRipLookup(disc, settings, [this](const std::string& url, const HttpLimits& l) {
       ++requests;
       return http_get(url, l);

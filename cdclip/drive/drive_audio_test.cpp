@@ -175,6 +175,7 @@ TEST(DriveAudio, EachOpenDrivesReadsReachItsOwnReplacement) {
   const std::vector<std::uint8_t> want(track_2.end() - bytes_per_sector, track_2.end());
   const auto reads_alone = [&](std::size_t k) {
     std::vector<long> before;
+    before.reserve(drives.size());
     for (const auto& d : drives) before.push_back(d ? d->exact.sectors_asked : 0);
     std::vector<std::uint8_t> got(bytes_per_sector);
     SectorReader& reader = drives[k]->audio->corrected_reader();
