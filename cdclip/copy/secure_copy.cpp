@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "cdclip/copy/c2_check.h"
+#include "cdclip/copy/read_alignment.h"
 #include "cdclip/copy/secure_read.h"
 #include "cdclip/copy/wav_start.h"
 #include "cdclip/disc/cd_audio.h"
@@ -24,6 +26,9 @@ constexpr std::int32_t unsteady_run_sectors = 16;
 // the first read it makes after a start, so a pass whose first read slipped is shifted
 // as a whole; another try starts afresh.
 constexpr int corrected_tries = 4;
+// The sectors at the start of the disc's first audio track and at the end of its last that
+// the AccurateRip sums leave out (five sectors' worth of samples, less one sample).
+constexpr std::int32_t unseen_sectors = 5;
 
 std::string offset_text(int samples) { return (samples > 0 ? "+" : "") + std::to_string(samples); }
 
@@ -105,7 +110,8 @@ class SecureCopier {
   };
 
   // The passes with `reader`: the verified audio, or none when the drive's stream slipped
-  // and the next reader is to start afresh.
+  // or its reads did not agree on where the audio lies, and the next reader is to start
+  // afresh.
   std::optional<Verified> read_with(SectorReader& reader, bool last_reader) {
     const FirstPass first =
         read_first_pass(reader, window_, place_, to_file_, limits_for(reader, first_pass));
@@ -113,14 +119,71 @@ class SecureCopier {
       fail(time_limit_reached() + " on track " + std::to_string(track_.number) +
            " in the first pass; copy not verified");
     // The database knows these sums from other copies of the disc: the first pass is the
-    // disc's audio, and a second would only read it again.
-    if (first.not_clean() == 0 && options_.first_pass_confirmed &&
-        options_.first_pass_confirmed(first.sums))
+    // disc's audio where the sums see it, at the disc's own alignment, and a second pass
+    // would only read it again. The sums leave out the first sectors of the disc's first
+    // audio track and the last ones of its last: those are read again and must agree.
+    if (first.not_clean() == 0 && database_confirms(first.sums) &&
+        unseen_sectors_agree(reader, first))
       return Verified{first.sums, std::nullopt, notes(first, reader)};
     const SecondPass second =
         read_second_pass(reader, window_, place_, first, to_file_, limits_for(reader, second_pass));
     if (!second_pass_holds(second, last_reader)) return std::nullopt;
+    if (&reader != stream_) check_c2_flags();
+    // Sums the database knows fix the alignment; without them the drive's reads must show it.
+    if (!database_confirms(second.sums) && !alignment_holds(reader, last_reader))
+      return std::nullopt;
     return Verified{second.sums, second.test_crc32, notes(first, reader)};
+  }
+
+  bool database_confirms(const Sums& sums) const {
+    return options_.first_pass_confirmed && options_.first_pass_confirmed(sums);
+  }
+
+  // The sectors that the database's sums leave out, read again past the cache: whether they
+  // agree with the first pass.
+  bool unseen_sectors_agree(SectorReader& reader, const FirstPass& first) {
+    const std::int32_t unseen = std::min(unseen_sectors, track_.length_sectors);
+    const std::int32_t end = track_.length_sectors;
+    if (place_.first_audio && !rereads_agree(reader, window_, first, 0, unseen + (unseen < end)))
+      return false;
+    if (place_.last_audio && !rereads_agree(reader, window_, first,
+                                            end - unseen - (unseen < end), unseen + (unseen < end)))
+      return false;
+    return true;
+  }
+
+  // Paranoia's reads give no C2 pointers; where the drive gives them, the track is scanned
+  // for them, and a sector they flag on every read fails the copy.
+  void check_c2_flags() {
+    SectorReader* plain = drive_.plain_reader();
+    if (!plain || !plain->gives_c2()) return;
+    const C2Check check = check_c2(*plain, window_, copy_sector_, limits_for(*plain, second_pass));
+    if (check.ran_out_of_time)
+      keep_and_fail(time_limit_reached() + " on track " + std::to_string(track_.number) +
+                    " while checking C2 pointers; copy not verified");
+    if (!check.suspects.empty())
+      keep_and_fail("copy not verified: " +
+                    suspects_text(track_, window_, check.suspects,
+                                  "the drive flagged it with C2 pointers on every read"));
+  }
+
+  // Whether the drive's reads, made apart from the passes, find the copy's audio where the
+  // copy has it; fails on the last reader when they do not.
+  bool alignment_holds(SectorReader& reader, bool last_reader) {
+    SectorReader* plain = drive_.plain_reader();
+    SectorReader& prober = plain ? *plain : reader;
+    const AlignmentVote vote =
+        vote_on_alignment(prober, window_, copy_sector_, limits_for(prober, second_pass));
+    if (vote.ran_out_of_time)
+      keep_and_fail(time_limit_reached() + " on track " + std::to_string(track_.number) +
+                    " while checking where the drive's reads land; copy not verified");
+    if (vote.established) return true;
+    const std::string seen =
+        vote.agreeing + vote.others() == 0 ? "no read could tell" : vote.seen_text();
+    if (last_reader)
+      keep_and_fail("the drive's reads do not agree on where the audio lies on track " +
+                    std::to_string(track_.number) + ": " + seen + "; copy not verified");
+    return false;
   }
 
   // Fails unless `second` verified the whole track; gives false instead when the drive's
@@ -225,6 +288,9 @@ class SecureCopier {
   const AudioSink to_file_ = [this](std::int32_t index, std::span<const std::uint8_t> audio) {
     file_.write_at(wav_header_bytes + sector_bytes(index), audio);
   };
+  const CopySector copy_sector_ = [this](std::int32_t index, std::span<std::uint8_t> audio) {
+    file_.read_at(wav_header_bytes + sector_bytes(index), audio);
+  };
 };
 
 }  // namespace
@@ -236,28 +302,27 @@ std::chrono::seconds time_limit_for(std::int32_t length_sectors) {
 
 bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector,
                          std::int32_t length_sectors) {
-  constexpr std::int32_t span = 24;
+  constexpr std::int32_t span = 4;
+  constexpr int reads = 3;
   if (length_sectors < 3 * span + 2) return true;  // too short to tell; the passes still compare
-  std::vector<std::uint8_t> a(sector_bytes(span)), b(sector_bytes(span));
-  std::vector<std::uint8_t> c2a(reader.gives_c2() ? span * c2_bytes_per_sector : 0),
-      c2b(c2a.size());
+  std::vector<std::uint8_t> first(sector_bytes(span)), again(sector_bytes(span));
+  std::vector<std::uint8_t> c2(reader.gives_c2() ? span * c2_bytes_per_sector : 0);
+  int spans_read = 0;
   for (int probe = 0; probe < 3; ++probe) {
+    // Each span is read several times from the disc and must come back the same every time:
+    // a drive whose reads of one span land at different places does not hold its stream.
     const std::int32_t at = first_sector + (length_sectors - span - 1) * (2 * probe + 1) / 6;
-    reader.defeat_cache(at);
-    if (!reader.read(at, span, a, c2a).ok) continue;
-    reader.defeat_cache(at);
-    if (!reader.read(at + 1, span, b, c2b).ok) continue;
-    // Sector at + 1 + k of the second read is sector k + 1 of the first. A slip moves
-    // every sector of a read; bad sectors on the disc leave the others alike.
-    bool any_alike = false;
-    for (std::int32_t k = 0; k + 1 < span && !any_alike; ++k) {
-      const auto x = std::span(a).subspan(sector_bytes(k + 1), bytes_per_sector);
-      const auto y = std::span(b).subspan(sector_bytes(k), bytes_per_sector);
-      any_alike = std::equal(x.begin(), x.end(), y.begin());
+    int alike = 0;
+    for (int k = 0; k < reads; ++k) {
+      reader.defeat_cache(at);
+      std::vector<std::uint8_t>& into = alike == 0 ? first : again;
+      if (!reader.read(at, span, into, c2).ok) continue;
+      if (alike > 0 && into != first) return false;
+      ++alike;
     }
-    if (!any_alike) return false;
+    if (alike == reads) ++spans_read;
   }
-  return true;
+  return spans_read > 0;
 }
 
 CopyResult copy_securely(DriveReaders& drive, const TrackSpan& track, const TrackPlace& place,

@@ -34,6 +34,7 @@ class ScriptedDrive final : public DriveReaders {
   ScriptedDrive() : stream(disc_sectors), corrected(disc_sectors) {}
   std::string identity() const override { return "TUNECUT SCRIPTED 1.0"; }
   SectorReader* stream_reader() override { return offers_stream ? &stream : nullptr; }
+  SectorReader* plain_reader() override { return &stream; }
   SectorReader& corrected_reader() override { return corrected; }
   void same_disc_for_both() {
     corrected.faults = stream.faults;

@@ -17,6 +17,10 @@ class DriveReaders {
   // Plain reads of the drive's stream; nullptr when the drive does not say that its
   // stream is accurate.
   virtual SectorReader* stream_reader() = 0;
+  // Plain reads of the drive's stream whether or not the drive says it is accurate, with C2
+  // pointers where it gives them: for the checks of where reads land and of C2 flags
+  // beside paranoia's reads; nullptr when there are none.
+  virtual SectorReader* plain_reader() = 0;
   // Reads corrected by paranoia's overlap checks.
   virtual SectorReader& corrected_reader() = 0;
 };

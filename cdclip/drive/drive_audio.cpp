@@ -38,7 +38,8 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
     identity_ = drive_identity(cdio);
     const lsn_t trial = drive_->audio_first_sector >= 0 ? drive_->audio_first_sector : 0;
     const StreamCapabilities caps = stream_capabilities(cdio, trial);
-    if (caps.accurate) stream_ = std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2);
+    stream_ = std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2);
+    stream_accurate_ = caps.accurate;
   }
 
   lsn_t track_first_sector(track_t track) const override {
@@ -52,7 +53,8 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   }
 
   std::string identity() const override { return identity_; }
-  SectorReader* stream_reader() override { return stream_.get(); }
+  SectorReader* stream_reader() override { return stream_accurate_ ? stream_.get() : nullptr; }
+  SectorReader* plain_reader() override { return stream_.get(); }
   SectorReader& corrected_reader() override { return corrected_; }
 
  private:
@@ -80,7 +82,8 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   std::string identity_ = "(unnamed)";
   DriveReadRoute route_;
   CorrectedReader corrected_;
-  std::unique_ptr<DriveStreamReader> stream_;
+  std::unique_ptr<DriveStreamReader> stream_;  // a drive's plain reads; none for an image
+  bool stream_accurate_ = false;               // page 2A: the drive's stream is accurate
 };
 
 }  // namespace

@@ -39,7 +39,7 @@ StreamCapabilities stream_capabilities(CdIo_t* cdio, lsn_t trial_sector) {
   StreamCapabilities caps;
   caps.accurate = (page[at + 5] & 0x02) != 0;
   const bool offers_c2 = (page[at + 5] & 0x10) != 0;
-  if (caps.accurate && offers_c2) {
+  if (offers_c2) {
     std::vector<std::uint8_t> trial(bytes_per_sector + c2_bytes_per_sector);
     caps.c2 = mmc_read_cd(cdio, trial.data(), trial_sector, CDIO_MMC_READ_TYPE_CDDA, false, false,
                           0, true, false, 1, 0, static_cast<std::uint16_t>(trial.size()),

@@ -17,8 +17,8 @@ struct StreamCapabilities {
   bool c2 = false;        // page 2A offers C2 pointers and a trial read with them succeeds
 };
 
-// The drive's word on its stream; the trial read, of `trial_sector`, is made only for an
-// accurate stream whose page 2A offers C2 pointers.
+// The drive's word on its stream; the trial read, of `trial_sector`, is made only when page
+// 2A offers C2 pointers.
 StreamCapabilities stream_capabilities(CdIo_t* cdio, lsn_t trial_sector);
 
 }  // namespace tunecut::cdclip
