@@ -44,6 +44,12 @@ int AlignmentVote::others() const {
   return n;
 }
 
+int AlignmentVote::most_other() const {
+  int most = 0;
+  for (const auto& [shift, count] : elsewhere) most = std::max(most, count);
+  return most;
+}
+
 std::string AlignmentVote::seen_text() const {
   std::vector<int> shifts;
   for (const auto& [shift, count] : elsewhere) shifts.push_back(shift);
@@ -101,7 +107,7 @@ AlignmentVote vote_on_alignment(SectorReader& reader, const TrackWindow& window,
       vote.ran_out_of_time = true;
       return vote;
     }
-    const int needed = rule.needed_base + rule.needed_per_other * vote.others();
+    const int needed = rule.needed_base + rule.needed_per_other * vote.most_other();
     if (vote.agreeing >= needed) {
       vote.established = true;
       return vote;
@@ -129,7 +135,8 @@ AlignmentVote vote_on_alignment(SectorReader& reader, const TrackWindow& window,
   }
   // Audio alike at every place a probe could tell (silence, a repeating sound) and no probe
   // against the copy: its alignment changes none of the audio the probes could see.
-  vote.established = vote.agreeing >= rule.needed_base + rule.needed_per_other * vote.others() ||
+  vote.established =
+      vote.agreeing >= rule.needed_base + rule.needed_per_other * vote.most_other() ||
                      (vote.others() == 0 && vote.agreeing + vote.indifferent == rule.most_probes);
   return vote;
 }

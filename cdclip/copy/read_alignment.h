@@ -19,14 +19,16 @@
 namespace tunecut::cdclip {
 
 // The rule: probe reads go on until the ones that find the copy's audio at its own place
-// number at least `needed_base` plus `needed_per_other` for each one that finds it
-// elsewhere (established), or until `most_probes` were made (not established). A probe
-// that finds the audio nowhere within a sector either way (a fault, a read that dropped
-// samples, C2 flags) or at several places (silence, a repeating sound) casts no vote.
+// number at least `needed_base` plus `needed_per_other` times the most that found it at any
+// one other place (established), or until `most_probes` were made (not established). A
+// drive whose reads slip now and then lands them at its own place far more often than at
+// any other, so a copy at a wrong place cannot gather that lead. A probe that finds the
+// audio nowhere within a sector either way (a fault, a read that dropped samples, C2 flags)
+// or at several places (silence, a repeating sound) casts no vote.
 struct AlignmentRule {
   int needed_base = 16;
-  int needed_per_other = 3;
-  int most_probes = 48;
+  int needed_per_other = 2;
+  int most_probes = 64;
 };
 
 struct AlignmentVote {
@@ -36,7 +38,8 @@ struct AlignmentVote {
   int indifferent = 0;           // of those, probes whose audio is alike at several places
   bool established = false;
   bool ran_out_of_time = false;
-  int others() const;
+  int others() const;     // probes that found it elsewhere, in all
+  int most_other() const;  // the most that found it at any one other place
   // "seen at -1, 0 and +2 samples"
   std::string seen_text() const;
 };

@@ -304,25 +304,45 @@ bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector,
                          std::int32_t length_sectors) {
   constexpr std::int32_t span = 4;
   constexpr int reads = 3;
-  if (length_sectors < 3 * span + 2) return true;  // too short to tell; the passes still compare
+  constexpr int spans = 5;
+  if (length_sectors < spans * span + 2) return true;  // too short to tell; the passes compare
   std::vector<std::uint8_t> first(sector_bytes(span)), again(sector_bytes(span));
   std::vector<std::uint8_t> c2(reader.gives_c2() ? span * c2_bytes_per_sector : 0);
-  int spans_read = 0;
-  for (int probe = 0; probe < 3; ++probe) {
-    // Each span is read several times from the disc and must come back the same every time:
-    // a drive whose reads of one span land at different places does not hold its stream.
-    const std::int32_t at = first_sector + (length_sectors - span - 1) * (2 * probe + 1) / 6;
+  auto sector_of = [](const std::vector<std::uint8_t>& audio, std::int32_t k) {
+    return std::span(audio).subspan(sector_bytes(k), bytes_per_sector);
+  };
+  int steady_spans = 0;
+  for (int probe = 0; probe < spans; ++probe) {
+    // Each span is read several times from the disc and must come back the same every
+    // time. A read that lands elsewhere moves every sector of it; a bad sector on the disc
+    // leaves the others alike, and such a span tells nothing either way.
+    const std::int32_t at =
+        first_sector + (length_sectors - span - 1) * (2 * probe + 1) / (2 * spans);
     int alike = 0;
-    for (int k = 0; k < reads; ++k) {
+    bool faulty = false;
+    for (int k = 0; k < reads && !faulty; ++k) {
       reader.defeat_cache(at);
       std::vector<std::uint8_t>& into = alike == 0 ? first : again;
-      if (!reader.read(at, span, into, c2).ok) continue;
-      if (alike > 0 && into != first) return false;
+      if (!reader.read(at, span, into, c2).ok ||
+          std::find_if(c2.begin(), c2.end(), [](std::uint8_t b) { return b != 0; }) != c2.end()) {
+        faulty = true;
+        break;
+      }
+      if (alike > 0 && into != first) {
+        bool any_alike = false;
+        for (std::int32_t s = 0; s < span && !any_alike; ++s) {
+          const auto x = sector_of(first, s), y = sector_of(again, s);
+          any_alike = std::equal(x.begin(), x.end(), y.begin());
+        }
+        if (!any_alike) return false;
+        faulty = true;
+        break;
+      }
       ++alike;
     }
-    if (alike == reads) ++spans_read;
+    if (!faulty) ++steady_spans;
   }
-  return spans_read > 0;
+  return steady_spans > 0;
 }
 
 CopyResult copy_securely(DriveReaders& drive, const TrackSpan& track, const TrackPlace& place,

@@ -210,11 +210,13 @@ TEST(SecureCopy, AStreamThatSlipsIsReadWithOverlapChecksInstead) {
   };
   const std::string note = "the drive's stream slipped; read again with overlap checks";
   const Case cases[] = {
-      // The probe's second read: the stream is not used for the passes; two reads of 24.
-      {"seen by the probe", {{1, 40}}, 48, {}},
+      // The probe's second read: the stream is not used for the passes; two reads of 4,
+      // then the 16 probe reads of 3 sectors that find where the copy lies.
+      {"seen by the probe", {{1, 40}}, 2 * 4 + 16 * 3, {}},
       // The first pass's second read: the second pass sees a whole run of sectors differ.
-      // Three probes of two reads of 24, two passes of 600, a far read.
-      {"seen by the passes", {{7, 300}}, 1345, {note}},
+      // Five probes of three reads of 4, the first pass, the second up to sector 384, and
+      // the 16 probe reads of 3.
+      {"seen by the passes", {{16, 300}}, 5 * 3 * 4 + 600 + 384 + 16 * 3, {note}},
   };
   for (const Case& c : cases) {
     ScriptedDrive drive;
@@ -239,7 +241,8 @@ TEST(SecureCopy, OnePassIsEnoughOnlyWhenItIsCleanAndTheDatabaseConfirmsIt) {
   const Case cases[] = {
       {"clean, confirmed", false, true, true, true},
       {"clean, not confirmed", false, false, true, false},
-      {"flagged, would be confirmed", true, true, false, false},
+      // Asked only of the copy that the two passes verified.
+      {"flagged, would be confirmed", true, true, true, false},
   };
   for (const Case& c : cases) {
     ScriptedDrive drive;
@@ -262,12 +265,14 @@ TEST(SecureCopy, OnePassIsEnoughOnlyWhenItIsCleanAndTheDatabaseConfirmsIt) {
     if (asked) {
       EXPECT_EQ(asked->crc32, crc) << c.name;
     }
-    // One pass: no test CRC, and the drive read the probe's 3 x 48 sectors and the track once.
+    // One pass: no test CRC, and the drive read the probe's 5 x 3 x 4 sectors and the track
+    // once; two passes: the track twice, and the 16 probe reads of 3 sectors unless the
+    // database confirmed the copy.
     EXPECT_EQ(out.copy.test_crc32.has_value(), !c.one_pass) << c.name;
     if (c.one_pass) {
-      EXPECT_EQ(drive.stream.asked, 144 + 600) << c.name;
+      EXPECT_EQ(drive.stream.asked, 60 + 600) << c.name;
     } else {
-      EXPECT_GE(drive.stream.asked, 144 + 2 * 600) << c.name;
+      EXPECT_GE(drive.stream.asked, 60 + 2 * 600 + (c.database_confirms ? 0 : 48)) << c.name;
     }
     EXPECT_EQ(out.copy.sectors_asked, drive.stream.asked) << c.name;
     EXPECT_EQ(out.copy.reader, "drive TUNECUT SCRIPTED 1.0, read offset 0") << c.name;
