@@ -126,8 +126,39 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
     int track = 2;
     int silent_end = 0;
   };
+  auto seeded = [](DriveFaults f, std::uint64_t seed) {
+    f.seed = seed;
+    return f;
+  };
+  auto jitter_and_drops = [&](int read_offset) {
+    DriveFaults f = jitter(1.0, 1);
+    f.drop_share = 0.5;
+    f.drop_max_samples = 1;
+    f.read_offset = read_offset;
+    return f;
+  };
+  FakeDriveSetup inaccurate_c2 = inaccurate;
+  inaccurate_c2.c2 = C2Support::honest;
+  const Env short_limit = {{"CDCLIP_TIME_LIMIT", "15"}};
+  const Env offset_6 = {{"CDCLIP_READ_OFFSET", "6"}, {"CDCLIP_TIME_LIMIT", "15"}};
   const Row rows[] = {
       {"none", {}, plain, none, Expect::exact},
+      // Drives whose reads slip by a sample or two on many reads: both passes may agree on
+      // a copy a sample off, which only reads apart from them can show.
+      {"jitter 1 sample on 50% of reads, stream not accurate, seed 1",
+       seeded(jitter(0.5, 1), 1), inaccurate_c2, short_limit, Expect::exact_or_failure},
+      {"jitter 1 sample on 50% of reads, stream not accurate, seed 2",
+       seeded(jitter(0.5, 1), 2), inaccurate_c2, short_limit, Expect::exact_or_failure},
+      {"jitter 1 sample on 50% of reads, stream not accurate, seed 3",
+       seeded(jitter(0.5, 1), 3), inaccurate_c2, short_limit, Expect::exact_or_failure},
+      {"jitter 1 sample on every read", jitter(1.0, 1), plain, short_limit,
+       Expect::exact_or_failure},
+      {"jitter 2 samples on 80% of reads, no C2", jitter(0.8, 2), no_c2, short_limit,
+       Expect::exact_or_failure},
+      {"jitter and drops of 1 sample, read offset 6", jitter_and_drops(6), plain, offset_6,
+       Expect::exact_or_failure},
+      {"1 sector wrong the same way every read, C2, stream not accurate",
+       sectors(SectorFaultKind::wrong_same, 1, 0), inaccurate_c2, none, Expect::failure},
       {"jitter on 10% of reads, up to 50 samples", jitter(0.1, 50), plain, none, Expect::exact},
       {"jitter on 50% of reads, up to 300 samples", jitter(0.5, 300), plain, none,
        Expect::exact_or_failure},
@@ -295,6 +326,55 @@ TEST_F(CdclipDrive, ADatabaseMatchMakesOnePassEnoughAndAnotherPressingReadsTwo) 
     std::filesystem::remove(dir.path() / wav_name(2));
   }
   EXPECT_EQ(server.requests().size(), 2u);
+}
+
+TEST_F(CdclipDrive, TheSectorsTheDatabaseCannotSeeAreReadAgainBeforeOnePassCounts) {
+  // The AccurateRip sums leave out the first five sectors of the disc's first track and the
+  // last five of its last. Read wrong on the first read only, on a drive without C2, they
+  // pass the database unseen: the copy reads them again, and since they differ, reads the
+  // second pass too. A clean first track takes one pass and the few sectors read again.
+  tunecut::testing::LoopbackHttpServer server;
+  const DiscImageLayout layout{lengths, {}, "disc.cue", ""};
+  const DiscToc toc = generated_disc_toc(layout);
+  const AccurateRipId id = accuraterip_id(toc);
+  server.put(database_url("/db", id),
+             {200, database_file(id, {pressing(toc, generated_disc_sums(layout), SumVersion::v2,
+                                               5)})});
+  const std::int32_t end = track_start(3) + lengths[2];
+  const struct {
+    std::string name;
+    int track;
+    std::vector<tunecut::testing::SectorFault> faults;
+    bool one_pass;
+  } rows[] = {
+      {"first sectors of track 1", 1, {{SectorFaultKind::wrong_first_reads, 0, 5, 1}}, false},
+      {"last sectors of track 3", 3, {{SectorFaultKind::wrong_first_reads, end - 5, 5, 1}}, false},
+      {"clean track 1", 1, {}, true},
+  };
+  FakeDriveSetup no_c2;
+  no_c2.c2 = C2Support::absent;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::filesystem::path own = dir.path() / ("t" + std::to_string(&row - rows));
+    std::filesystem::create_directories(own);
+    DriveFaults faults;
+    faults.sectors = row.faults;
+    FakeDrive drive(own, files.cue, faults, no_c2);
+    const ProgramResult r = cdclip(drive, row.track,
+                                   {{"CDCLIP_READ_OFFSET", "0"},
+                                    {"CDCLIP_ACCURATERIP_URL", server.url() + "/db"},
+                                    {"no_proxy", "127.0.0.1"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(dir.read(wav_name(row.track)), exact_wav(row.track));
+    EXPECT_NE(r.err.find("AccurateRip: confidence 5"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("test CRC32") == std::string::npos, row.one_pass) << r.err;
+    const double per_sector = static_cast<double>(drive.sectors_read()) /
+                              lengths[static_cast<std::size_t>(row.track - 1)];
+    if (row.one_pass) {
+      EXPECT_LE(per_sector, 1.1);
+    }
+    std::filesystem::remove(dir.path() / wav_name(row.track));
+  }
 }
 
 TEST_F(CdclipDrive, AnUnverifiedCopyIsKeptOnlyOnRequestAndTheOffsetIsForDrivesOnly) {

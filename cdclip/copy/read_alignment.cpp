@@ -54,6 +54,7 @@ std::string AlignmentVote::seen_text() const {
   std::vector<int> shifts;
   for (const auto& [shift, count] : elsewhere) shifts.push_back(shift);
   if (agreeing > 0) shifts.push_back(0);
+  if (shifts.empty()) return "no read could tell where";
   std::sort(shifts.begin(), shifts.end());
   std::string text = "seen at ";
   for (std::size_t i = 0; i < shifts.size(); ++i) {
@@ -71,8 +72,8 @@ std::vector<std::int32_t> probe_spots(std::int32_t length_sectors, int count) {
   while (static_cast<int>(spots.size()) < count) {
     for (const int slot : order) {
       if (static_cast<int>(spots.size()) == count) break;
-      std::int32_t index = static_cast<std::int32_t>(
-          1 + static_cast<std::int64_t>(usable) * (2 * slot + 1) / (2 * slots));
+      std::int32_t index = static_cast<std::int32_t>(1 + static_cast<std::int64_t>(usable) *
+                                                             (2 * slot + 1) / (2 * slots));
       // A probe's read (from index - 1) never starts where a pass's read starts, so that it
       // cannot repeat how the drive landed there.
       if ((index - 1) % (pass_read_sectors / 2) == 0 && index + 1 < length_sectors) ++index;
@@ -117,8 +118,8 @@ AlignmentVote vote_on_alignment(SectorReader& reader, const TrackWindow& window,
     // A spot probed before may still be in the drive's cache.
     if (!probed.insert(index).second) reader.defeat_cache(disc_sector_of(window, index));
     const WindowRead got = read_window(reader, window, index - 1, probe_sectors, probe);
-    if (!got.ok || std::find(got.c2_flagged.begin(), got.c2_flagged.end(), true) !=
-                       got.c2_flagged.end()) {
+    if (!got.ok ||
+        std::find(got.c2_flagged.begin(), got.c2_flagged.end(), true) != got.c2_flagged.end()) {
       ++vote.no_vote;
       continue;
     }
@@ -137,7 +138,7 @@ AlignmentVote vote_on_alignment(SectorReader& reader, const TrackWindow& window,
   // against the copy: its alignment changes none of the audio the probes could see.
   vote.established =
       vote.agreeing >= rule.needed_base + rule.needed_per_other * vote.most_other() ||
-                     (vote.others() == 0 && vote.agreeing + vote.indifferent == rule.most_probes);
+      (vote.others() == 0 && vote.agreeing + vote.indifferent == rule.most_probes);
   return vote;
 }
 

@@ -38,9 +38,9 @@ struct AlignmentVote {
   int indifferent = 0;           // of those, probes whose audio is alike at several places
   bool established = false;
   bool ran_out_of_time = false;
-  int others() const;     // probes that found it elsewhere, in all
+  int others() const;      // probes that found it elsewhere, in all
   int most_other() const;  // the most that found it at any one other place
-  // "seen at -1, 0 and +2 samples"
+  // "seen at -1, 0 and +2 samples"; "no read could tell where" when no probe voted
   std::string seen_text() const;
 };
 
@@ -60,6 +60,7 @@ AlignmentVote vote_on_alignment(SectorReader& reader, const TrackWindow& window,
 // The samples (within one sector either way) at which `probe` (three sectors read for track
 // sectors index - 1 to index + 1) holds `sector` (the copy's sector index): +N when the probe
 // holds it N samples late. Several when the audio is alike at several places.
-std::vector<int> shifts_of(std::span<const std::uint8_t> sector, std::span<const std::uint8_t> probe);
+std::vector<int> shifts_of(std::span<const std::uint8_t> sector,
+                           std::span<const std::uint8_t> probe);
 
 }  // namespace tunecut::cdclip

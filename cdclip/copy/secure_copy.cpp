@@ -178,8 +178,7 @@ class SecureCopier {
       keep_and_fail(time_limit_reached() + " on track " + std::to_string(track_.number) +
                     " while checking where the drive's reads land; copy not verified");
     if (vote.established) return true;
-    const std::string seen =
-        vote.agreeing + vote.others() == 0 ? "no read could tell" : vote.seen_text();
+    const std::string seen = vote.seen_text();
     if (last_reader)
       keep_and_fail("the drive's reads do not agree on where the audio lies on track " +
                     std::to_string(track_.number) + ": " + seen + "; copy not verified");
@@ -306,43 +305,41 @@ bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector,
   constexpr int reads = 3;
   constexpr int spans = 5;
   if (length_sectors < spans * span + 2) return true;  // too short to tell; the passes compare
-  std::vector<std::uint8_t> first(sector_bytes(span)), again(sector_bytes(span));
+  // Each span is read several times from the disc and must come back the same every time.
+  // A read that lands elsewhere moves every sector of it; a bad sector on the disc leaves
+  // the others alike, and such a span tells nothing either way. The spans are read in
+  // rounds, one defeat of the cache before each.
+  std::vector<std::vector<std::uint8_t>> first(spans);
+  std::vector<bool> faulty(spans, false);
+  std::vector<std::uint8_t> again(sector_bytes(span));
   std::vector<std::uint8_t> c2(reader.gives_c2() ? span * c2_bytes_per_sector : 0);
-  auto sector_of = [](const std::vector<std::uint8_t>& audio, std::int32_t k) {
-    return std::span(audio).subspan(sector_bytes(k), bytes_per_sector);
+  auto start_of = [&](int k) {
+    return first_sector + (length_sectors - span - 1) * (2 * k + 1) / (2 * spans);
   };
-  int steady_spans = 0;
-  for (int probe = 0; probe < spans; ++probe) {
-    // Each span is read several times from the disc and must come back the same every
-    // time. A read that lands elsewhere moves every sector of it; a bad sector on the disc
-    // leaves the others alike, and such a span tells nothing either way.
-    const std::int32_t at =
-        first_sector + (length_sectors - span - 1) * (2 * probe + 1) / (2 * spans);
-    int alike = 0;
-    bool faulty = false;
-    for (int k = 0; k < reads && !faulty; ++k) {
-      reader.defeat_cache(at);
-      std::vector<std::uint8_t>& into = alike == 0 ? first : again;
-      if (!reader.read(at, span, into, c2).ok ||
+  for (int round = 0; round < reads; ++round) {
+    reader.defeat_cache(start_of(0));
+    for (int k = 0; k < spans; ++k) {
+      if (faulty[static_cast<std::size_t>(k)]) continue;
+      std::vector<std::uint8_t>& into = round == 0 ? first[static_cast<std::size_t>(k)] : again;
+      into.resize(sector_bytes(span));
+      if (!reader.read(start_of(k), span, into, c2).ok ||
           std::find_if(c2.begin(), c2.end(), [](std::uint8_t b) { return b != 0; }) != c2.end()) {
-        faulty = true;
-        break;
+        faulty[static_cast<std::size_t>(k)] = true;
+        continue;
       }
-      if (alike > 0 && into != first) {
-        bool any_alike = false;
-        for (std::int32_t s = 0; s < span && !any_alike; ++s) {
-          const auto x = sector_of(first, s), y = sector_of(again, s);
-          any_alike = std::equal(x.begin(), x.end(), y.begin());
-        }
-        if (!any_alike) return false;
-        faulty = true;
-        break;
+      if (round == 0 || again == first[static_cast<std::size_t>(k)]) continue;
+      bool any_alike = false;
+      for (std::int32_t s = 0; s < span && !any_alike; ++s) {
+        const auto x = std::span(first[static_cast<std::size_t>(k)]).subspan(sector_bytes(s),
+                                                                             bytes_per_sector);
+        const auto y = std::span(again).subspan(sector_bytes(s), bytes_per_sector);
+        any_alike = std::equal(x.begin(), x.end(), y.begin());
       }
-      ++alike;
+      if (!any_alike) return false;
+      faulty[static_cast<std::size_t>(k)] = true;
     }
-    if (!faulty) ++steady_spans;
   }
-  return steady_spans > 0;
+  return std::find(faulty.begin(), faulty.end(), false) != faulty.end();
 }
 
 CopyResult copy_securely(DriveReaders& drive, const TrackSpan& track, const TrackPlace& place,

@@ -210,9 +210,10 @@ TEST(SecureCopy, AStreamThatSlipsIsReadWithOverlapChecksInstead) {
   };
   const std::string note = "the drive's stream slipped; read again with overlap checks";
   const Case cases[] = {
-      // The probe's second read: the stream is not used for the passes; two reads of 4,
-      // then the 16 probe reads of 3 sectors that find where the copy lies.
-      {"seen by the probe", {{1, 40}}, 2 * 4 + 16 * 3, {}},
+      // The probe's read of its second span, seen in its second round: the stream is not
+      // used for the passes; seven reads of 4, then the 16 probe reads of 3 sectors that
+      // find where the copy lies.
+      {"seen by the probe", {{1, 40}}, 7 * 4 + 16 * 3, {}},
       // The first pass's second read: the second pass sees a whole run of sectors differ.
       // Five probes of three reads of 4, the first pass, the second up to sector 384, and
       // the 16 probe reads of 3.
