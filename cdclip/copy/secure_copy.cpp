@@ -120,6 +120,10 @@ class SecureCopier {
     const SecondPass second =
         read_second_pass(reader, window_, place_, first, to_file_, limits_for(reader, second_pass));
     if (!second_pass_holds(second, last_reader)) return std::nullopt;
+    // Reads that may have come from the drive's cache agree with the first pass anyway.
+    if (!reader.defeats_cache())
+      keep_and_fail("the drive's cache could not be read past on track " +
+                    std::to_string(track_.number) + "; copy not verified");
     return Verified{second.sums, second.test_crc32, notes(first, reader)};
   }
 
