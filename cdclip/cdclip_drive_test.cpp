@@ -169,8 +169,7 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
        late_sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(16, 64), none,
        Expect::exact},
       {"10 sectors wrong on the first read, 16 cache segments of 64",
-       sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(16, 64), none,
-       Expect::exact},
+       sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(16, 64), none, Expect::exact},
       {"10 late sectors wrong on the first read, 4x500 cache, says 0 KB",
        late_sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(4, 500, 0), none,
        Expect::exact},
@@ -339,9 +338,9 @@ TEST_F(CdclipDrive, ACacheThatCannotBeReadPastVerifiesOnlyWhatTheDatabaseConfirm
   const DiscImageLayout layout{lengths, {}, "disc.cue", ""};
   const DiscToc toc = generated_disc_toc(layout);
   const AccurateRipId id = accuraterip_id(toc);
-  server.put(database_url("/db", id),
-             {200, database_file(id, {pressing(toc, generated_disc_sums(layout), SumVersion::v2,
-                                               5)})});
+  server.put(
+      database_url("/db", id),
+      {200, database_file(id, {pressing(toc, generated_disc_sums(layout), SumVersion::v2, 5)})});
   FakeDriveSetup setup;
   setup.c2 = C2Support::absent;
   setup.cache_segments = 2;

@@ -118,8 +118,9 @@ std::string format_config(const DriveConfig& config) {
   out << "vendor " << d.vendor << "\nmodel " << d.model << "\nrevision " << d.revision << "\nc2 "
       << c2_name(d.c2) << "\naccurate_stream " << d.accurate_stream << "\ncache_sectors "
       << d.cache_sectors << "\ncache_segments " << d.cache_segments << "\nfua_ignored "
-      << d.fua_ignored << "\nbuffer_kb " << d.buffer_kb << "\nfar_seek_sectors " << d.far_seek_sectors << "\noverread_lead_in "
-      << d.overread_lead_in << "\noverread_lead_out " << d.overread_lead_out << "\n";
+      << d.fua_ignored << "\nbuffer_kb " << d.buffer_kb << "\nfar_seek_sectors "
+      << d.far_seek_sectors << "\noverread_lead_in " << d.overread_lead_in << "\noverread_lead_out "
+      << d.overread_lead_out << "\n";
   return out.str();
 }
 

@@ -290,8 +290,13 @@ TEST(FakeDriveModel, TheSegmentedCacheAnswersRereadsUntilFarReadsPushTheRunOut) 
       {"four segments, one far read", 16, 4, {{40, 1}}, false, false, true},
       {"four segments, three far reads", 16, 4, {{40, 1}, {30, 1}, {50, 1}}, false, false, true},
       {"four segments, four far reads", 16, 4, {{40, 1}, {30, 1}, {50, 1}, {20, 1}}},
-      {"four segments, far reads in one run", 16, 4, {{40, 1}, {41, 1}, {42, 1}, {43, 1}}, false,
-       false, true},
+      {"four segments, far reads in one run",
+       16,
+       4,
+       {{40, 1}, {41, 1}, {42, 1}, {43, 1}},
+       false,
+       false,
+       true},
       {"four segments, the run used again is the most recent",
        16,
        4,
@@ -338,8 +343,8 @@ TEST(FakeDriveModel, PageTwoAReportsTheCacheSizeUnlessToldOtherwise) {
   struct Case {
     int sectors, segments, buffer_kb;
     unsigned reported;
-  } cases[] = {{0, 1, -1, 0},       {1000, 1, -1, 2297}, {100, 8, -1, 1838},
-               {1000, 4, 0, 0},     {1000, 4, 64, 64}};
+  } cases[] = {
+      {0, 1, -1, 0}, {1000, 1, -1, 2297}, {100, 8, -1, 1838}, {1000, 4, 0, 0}, {1000, 4, 64, 64}};
   for (const auto& c : cases) {
     FakeDriveSetup setup;
     setup.cache_sectors = c.sectors;
