@@ -88,6 +88,13 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
     f.sectors = {{kind, middle, count, tries}};
     return f;
   };
+  // In the track's last sectors, which the first pass leaves in the drive's cache.
+  const std::int32_t near_end = track_start(3) - 40;
+  auto late_sectors = [&](SectorFaultKind kind, int count, int tries) {
+    DriveFaults f;
+    f.sectors = {{kind, near_end, count, tries}};
+    return f;
+  };
   auto jitter = [](double share, int most) {
     DriveFaults f;
     f.jitter_share = share;
@@ -112,6 +119,16 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
   inaccurate.c2 = C2Support::absent;
   cached.cache_sectors = 1000;
   cached.c2 = C2Support::absent;
+  // Segmented caches, the drive giving no C2 flags: only reads from the disc can tell.
+  auto segmented = [](int segments, int sectors, int buffer_kb = -1) {
+    FakeDriveSetup s;
+    s.c2 = C2Support::absent;
+    s.cache_segments = segments;
+    s.cache_sectors = sectors;
+    s.buffer_kb = buffer_kb;
+    s.fua_ignored = true;
+    return s;
+  };
   overread.overread_lead_out = true;
   using Env = std::map<std::string, std::optional<std::string>>;
   const Env none;
@@ -176,6 +193,24 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
        sectors(SectorFaultKind::wrong_first_reads, 10, 1), no_c2, none, Expect::exact},
       {"10 sectors wrong on the first read, a cache of 1000 sectors",
        sectors(SectorFaultKind::wrong_first_reads, 10, 1), cached, none, Expect::exact},
+      {"10 late sectors wrong on the first read, 4 cache segments of 500",
+       late_sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(4, 500), none,
+       Expect::exact},
+      {"10 late sectors wrong on the first read, 16 cache segments of 64",
+       late_sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(16, 64), none,
+       Expect::exact},
+      {"10 sectors wrong on the first read, 16 cache segments of 64",
+       sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(16, 64), none, Expect::exact},
+      {"10 late sectors wrong on the first read, 4x500 cache, says 0 KB",
+       late_sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(4, 500, 0), none,
+       Expect::exact},
+      {"10 late sectors wrong on the first read, 4x500 cache, says 64 KB",
+       late_sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(4, 500, 64), none,
+       Expect::exact},
+      // Far reads that exceed 8000 sectors do not fit on the disc beside the track.
+      {"10 late sectors wrong on the first read, 2 cache segments of 4000",
+       late_sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(2, 4000), none,
+       Expect::failure},
       {"10 sectors wrong on the first read, stream not accurate",
        sectors(SectorFaultKind::wrong_first_reads, 10, 1), inaccurate, none, Expect::exact},
       {"10 sectors wrong the same way every read, C2", sectors(SectorFaultKind::wrong_same, 10, 0),
@@ -374,6 +409,44 @@ TEST_F(CdclipDrive, TheSectorsTheDatabaseCannotSeeAreReadAgainBeforeOnePassCount
       EXPECT_LE(per_sector, 1.1);
     }
     std::filesystem::remove(dir.path() / wav_name(row.track));
+  }
+}
+
+TEST_F(CdclipDrive, ACacheThatCannotBeReadPastVerifiesOnlyWhatTheDatabaseConfirms) {
+  // Two segments of 4000 sectors: far reads of more than 8000 do not fit beside the track.
+  tunecut::testing::LoopbackHttpServer server;
+  const DiscImageLayout layout{lengths, {}, "disc.cue", ""};
+  const DiscToc toc = generated_disc_toc(layout);
+  const AccurateRipId id = accuraterip_id(toc);
+  server.put(
+      database_url("/db", id),
+      {200, database_file(id, {pressing(toc, generated_disc_sums(layout), SumVersion::v2, 5)})});
+  FakeDriveSetup setup;
+  setup.c2 = C2Support::absent;
+  setup.cache_segments = 2;
+  setup.cache_sectors = 4000;
+  for (const char* own : {"db", "none"}) std::filesystem::create_directories(dir.path() / own);
+  for (const bool database : {false, true}) {
+    SCOPED_TRACE(database ? "database" : "no database");
+    const std::filesystem::path own = dir.path() / (database ? "db" : "none");
+    FakeDrive drive(own, files.cue, {}, setup);
+    std::map<std::string, std::optional<std::string>> env = {{"CDCLIP_READ_OFFSET", "0"}};
+    if (database) {
+      env["CDCLIP_ACCURATERIP_URL"] = server.url() + "/db";
+      env["no_proxy"] = "127.0.0.1";
+    }
+    const ProgramResult r = cdclip(drive, 2, env);
+    if (database) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(dir.read(wav_name(2)), exact_wav(2));
+      EXPECT_NE(r.err.find("AccurateRip: confidence 5"), std::string::npos) << r.err;
+      std::filesystem::remove(dir.path() / wav_name(2));
+    } else {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err,
+                "cdclip: the drive's cache could not be read past on track 2; copy not verified\n");
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.bin", "disc.cue", "db", "none"}));
   }
 }
 

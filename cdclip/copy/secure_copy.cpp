@@ -128,11 +128,18 @@ class SecureCopier {
     const SecondPass second =
         read_second_pass(reader, window_, place_, first, to_file_, limits_for(reader, second_pass));
     if (!second_pass_holds(second, last_reader)) return std::nullopt;
+    // Reads that may have come from the drive's cache agree with the first pass anyway.
+    if (!reader.defeats_cache()) cache_not_defeated();
     if (&reader != stream_) check_c2_flags();
     // Sums the database knows fix the alignment; without them the drive's reads must show it.
     if (!database_confirms(second.sums) && !alignment_holds(reader, last_reader))
       return std::nullopt;
     return Verified{second.sums, second.test_crc32, notes(first, reader)};
+  }
+
+  [[noreturn]] void cache_not_defeated() {
+    keep_and_fail("the drive's cache could not be read past on track " +
+                  std::to_string(track_.number) + "; copy not verified");
   }
 
   bool database_confirms(const Sums& sums) const {
@@ -149,7 +156,8 @@ class SecureCopier {
     if (place_.last_audio && !rereads_agree(reader, window_, first,
                                             end - unseen - (unseen < end), unseen + (unseen < end)))
       return false;
-    return true;
+    // Read again from the drive's cache, they prove nothing.
+    return reader.defeats_cache();
   }
 
   // Paranoia's reads give no C2 pointers; where the drive gives them, the track is scanned
@@ -158,6 +166,7 @@ class SecureCopier {
     SectorReader* plain = drive_.plain_reader();
     if (!plain || !plain->gives_c2()) return;
     const C2Check check = check_c2(*plain, window_, copy_sector_, limits_for(*plain, second_pass));
+    if (!plain->defeats_cache()) cache_not_defeated();
     if (check.ran_out_of_time)
       keep_and_fail(time_limit_reached() + " on track " + std::to_string(track_.number) +
                     " while checking C2 pointers; copy not verified");
@@ -177,6 +186,7 @@ class SecureCopier {
     if (vote.ran_out_of_time)
       keep_and_fail(time_limit_reached() + " on track " + std::to_string(track_.number) +
                     " while checking where the drive's reads land; copy not verified");
+    if (!prober.defeats_cache()) cache_not_defeated();
     if (vote.established) return true;
     const std::string seen = vote.seen_text();
     if (last_reader)

@@ -281,6 +281,29 @@ TEST(SecureCopy, OnePassIsEnoughOnlyWhenItIsCleanAndTheDatabaseConfirmsIt) {
   }
 }
 
+TEST(SecureCopy, ADriveWhoseCacheCannotBeDefeatedVerifiesOnlyWhatTheDatabaseConfirms) {
+  for (const bool confirms : {false, true}) {
+    ScriptedDrive drive;
+    for (FakeDiscReader* reader : {&drive.stream, &drive.corrected}) {
+      reader->caches = true;
+      reader->defeats = false;
+    }
+    SecureOptions options;
+    options.first_pass_confirmed = [&](const Sums&) { return confirms; };
+    options.suspect_name = "TRACK02.suspect.wav";
+    const Outcome out = copy_track(drive, 2, options);
+    if (confirms) {
+      EXPECT_EQ(out.failure, "");
+      EXPECT_TRUE(audio_of(out.file) == expected_audio(drive, 2));
+    } else {
+      EXPECT_EQ(out.failure,
+                "the drive's cache could not be read past on track 2; copy not verified; the "
+                "unverified copy is kept as TRACK02.suspect.wav");
+      EXPECT_EQ(out.file.finished_as, "TRACK02.suspect.wav");
+    }
+  }
+}
+
 TEST(SecureCopy, AStreamThatSlipsOnEveryTryFailsAndKeepsTheUnverifiedCopyOnRequest) {
   const std::string reason =
       "the drive's stream kept slipping on track 2 (4 tries with overlap checks); "

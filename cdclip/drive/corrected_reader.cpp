@@ -90,10 +90,7 @@ ReadStatus CorrectedReader::read(std::int32_t first, std::int32_t count,
 
 void CorrectedReader::defeat_cache(std::int32_t sector) {
   paranoia_.reset();
-  const std::int32_t far = sector < disc_sectors_ / 2 ? disc_sectors_ - 1 : 0;
-  std::uint8_t scratch[bytes_per_sector];
-  // Through the drive's read_audio, as paranoia's own reads go.
-  drive_->read_audio(drive_, scratch, far, 1);
+  cache_.defeat(sector);  // through the drive layer, which counts the sectors
 }
 
 }  // namespace tunecut::cdclip

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "cdclip/disc/sector_reader.h"
+#include "cdclip/drive/cache_defeat.h"
 #include "cdclip/drive/paranoia_library.h"
 
 namespace tunecut::cdclip {
@@ -22,10 +23,14 @@ class CorrectedReader final : public SectorReader {
  public:
   // Reads `drive` (opened by the drive layer, and outliving the reader), whose program
   // area has `disc_sectors` sectors; `drive_sectors_asked` counts the sectors that the
-  // drive layer asks of the drive, paranoia's reads and this reader's own included.
+  // drive layer asks of the drive, paranoia's reads and this reader's own included;
+  // `cache` defeats the drive's cache (and outlives the reader).
   CorrectedReader(cdrom_drive_t* drive, std::int32_t disc_sectors,
-                  const std::int64_t& drive_sectors_asked)
-      : drive_(drive), disc_sectors_(disc_sectors), sectors_asked_(drive_sectors_asked) {}
+                  const std::int64_t& drive_sectors_asked, CacheDefeat& cache)
+      : drive_(drive),
+        disc_sectors_(disc_sectors),
+        sectors_asked_(drive_sectors_asked),
+        cache_(cache) {}
 
   std::int32_t disc_sectors() const override { return disc_sectors_; }
   bool gives_c2() const override { return false; }
@@ -35,13 +40,15 @@ class CorrectedReader final : public SectorReader {
   ReadStatus read(std::int32_t first, std::int32_t count, std::span<std::uint8_t> audio,
                   std::span<std::uint8_t> c2) override;
   // Forgets paranoia (so that no fragment of an earlier read stands in for a new one) and
-  // reads one sector far from `sector` through the drive layer.
+  // makes the far reads of the drive's CacheDefeat.
   void defeat_cache(std::int32_t sector) override;
+  bool defeats_cache() const override { return cache_.defeats(); }
 
  private:
   cdrom_drive_t* drive_;
   std::int32_t disc_sectors_;
   const std::int64_t& sectors_asked_;
+  CacheDefeat& cache_;
   ParanoiaHandle paranoia_;  // made at the first read after a defeat of the cache
   std::int32_t next_ = -1;   // the sector paranoia reads next; -1 when unknown
 };

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/drive/cache_defeat.h"
 #include "cdclip/drive/cdio_messages.h"
 #include "cdclip/drive/corrected_reader.h"
 #include "cdclip/drive/drive_capabilities.h"
@@ -24,6 +27,21 @@ std::int32_t audio_sectors(const cdrom_drive_t& drive) {
   return sectors;
 }
 
+// The drive layer's reads passed on, each told to the drive's CacheDefeat.
+class NotedReads final : public DriveReadTarget {
+ public:
+  NotedReads(DriveReadTarget& to, CacheDefeat& cache) : to_(to), cache_(cache) {}
+  long drive_read(void* buffer, lsn_t begin, long sectors) override {
+    const long read = to_.drive_read(buffer, begin, sectors);
+    if (read > 0) cache_.note_read(begin, static_cast<std::int32_t>(read));
+    return read;
+  }
+
+ private:
+  DriveReadTarget& to_;
+  CacheDefeat& cache_;
+};
+
 class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
  public:
   ParanoiaDriveAudio(DriveHandle drive, DriveAudioSetup setup)
@@ -31,14 +49,19 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
         replacement_(std::move(setup.read_audio)),
         stop_(std::move(setup.stop)),
         disc_sectors_(audio_sectors(*drive_)),
-        route_(drive_.get(), *this),
-        corrected_(drive_.get(), disc_sectors_, asked_) {
+        cache_(std::max<lsn_t>(drive_->audio_first_sector, 0), disc_sectors_,
+               [this](std::int32_t first, std::int32_t count) { return far_read(first, count); }),
+        noted_(*this, cache_),
+        route_(drive_.get(), noted_),
+        corrected_(drive_.get(), disc_sectors_, asked_, cache_) {
     if (!setup.is_drive) return;
     CdIo_t* cdio = drive_->p_cdio;
     identity_ = drive_identity(cdio);
     const lsn_t trial = drive_->audio_first_sector >= 0 ? drive_->audio_first_sector : 0;
     const StreamCapabilities caps = stream_capabilities(cdio, trial);
-    stream_ = std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2);
+    cache_.set_buffer_kb(caps.buffer_kb);
+    cache_.note_read(trial, 1);
+    stream_ = std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2, cache_);
     stream_accurate_ = caps.accurate;
   }
 
@@ -58,6 +81,12 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   SectorReader& corrected_reader() override { return corrected_; }
 
  private:
+  // A read of the cache's defeat, through the drive layer as paranoia's reads go.
+  bool far_read(std::int32_t first, std::int32_t count) {
+    std::vector<std::uint8_t> scratch(sector_bytes(count));
+    return drive_->read_audio(drive_.get(), scratch.data(), first, count) == count;
+  }
+
   // Every read of the drive layer, paranoia's and the corrected reader's own.
   long drive_read(void* buffer, lsn_t begin, long sectors) override {
     // After Ctrl-C every read fails at once, so that paranoia gives up on its retries and
@@ -80,6 +109,8 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   std::int32_t disc_sectors_;
   std::int64_t asked_ = 0;
   std::string identity_ = "(unnamed)";
+  CacheDefeat cache_;
+  NotedReads noted_;
   DriveReadRoute route_;
   CorrectedReader corrected_;
   std::unique_ptr<DriveStreamReader> stream_;  // a drive's plain reads; none for an image

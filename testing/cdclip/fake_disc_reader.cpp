@@ -76,7 +76,7 @@ ReadStatus FakeDiscReader::read(std::int32_t first, std::int32_t count,
 
 void FakeDiscReader::defeat_cache(std::int32_t) {
   ++cache_defeats;
-  cache_.clear();
+  if (defeats) cache_.clear();
 }
 
 }  // namespace tunecut::cdclip

@@ -117,8 +117,10 @@ std::string format_config(const DriveConfig& config) {
   const auto& d = config.setup;
   out << "vendor " << d.vendor << "\nmodel " << d.model << "\nrevision " << d.revision << "\nc2 "
       << c2_name(d.c2) << "\naccurate_stream " << d.accurate_stream << "\ncache_sectors "
-      << d.cache_sectors << "\nfar_seek_sectors " << d.far_seek_sectors << "\noverread_lead_in "
-      << d.overread_lead_in << "\noverread_lead_out " << d.overread_lead_out << "\n";
+      << d.cache_sectors << "\ncache_segments " << d.cache_segments << "\nfua_ignored "
+      << d.fua_ignored << "\nbuffer_kb " << d.buffer_kb << "\nfar_seek_sectors "
+      << d.far_seek_sectors << "\noverread_lead_in " << d.overread_lead_in << "\noverread_lead_out "
+      << d.overread_lead_out << "\n";
   return out.str();
 }
 
@@ -179,6 +181,12 @@ DriveConfig read_config(std::string_view text) {
       c.setup.accurate_stream = w.flag();
     else if (key == "cache_sectors")
       c.setup.cache_sectors = w.number<int>();
+    else if (key == "cache_segments")
+      c.setup.cache_segments = w.number<int>();
+    else if (key == "fua_ignored")
+      c.setup.fua_ignored = w.flag();
+    else if (key == "buffer_kb")
+      c.setup.buffer_kb = w.number<int>();
     else if (key == "far_seek_sectors")
       c.setup.far_seek_sectors = w.number<int>();
     else if (key == "overread_lead_in")
