@@ -149,6 +149,7 @@ class SecureCopier {
   // The sectors that the database's sums leave out, read again past the cache: whether they
   // agree with the first pass.
   bool unseen_sectors_agree(SectorReader& reader, const FirstPass& first) {
+    if (!place_.first_audio && !place_.last_audio) return true;
     const std::int32_t unseen = std::min(unseen_sectors, track_.length_sectors);
     const std::int32_t end = track_.length_sectors;
     if (place_.first_audio && !rereads_agree(reader, window_, first, 0, unseen + (unseen < end)))
