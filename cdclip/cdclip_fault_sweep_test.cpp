@@ -415,7 +415,7 @@ std::string tail(const std::string& text, std::size_t lines) {
 // its temporary file); the good ones are exclusive.
 struct CaseResult {
   std::string good;  // "exact", "exact but for unseeable sectors", "failed cleanly"; or empty
-  bool wrong_exit_0 = false, overran = false, signal = false, other = false;
+  bool wrong_exit_0 = false, overran = false, crash = false, other = false;
   double seconds = 0;
   std::vector<std::string> problems;
   std::string report;  // for a failing case: everything needed to run it again
@@ -458,11 +458,14 @@ CaseResult run_case(const SweepCase& c, const fs::path& folder, const std::strin
     problem(result.overran, std::string("ran ") + took + " against a limit of " +
                                 std::to_string(time_limit_seconds) + " s");
   if (r.term_signal != 0 && !r.killed)
-    problem(result.signal, "ended by signal " + std::to_string(r.term_signal) + " (" +
-                               strsignal(r.term_signal) + ")");
-  const bool sanitizer = r.err.find("Sanitizer") != std::string::npos ||
-                         r.err.find("runtime error:") != std::string::npos;
-  if (sanitizer) problem(result.other, "a sanitizer's report on standard error");
+    problem(result.crash, "ended by signal " + std::to_string(r.term_signal) + " (" +
+                              strsignal(r.term_signal) + ")");
+  // A sanitized program reports its fault and ends with an exit status instead.
+  std::size_t report_at = r.err.find("ERROR: AddressSanitizer");
+  if (report_at == std::string::npos) report_at = r.err.find("ERROR: LeakSanitizer");
+  if (report_at == std::string::npos) report_at = r.err.find("runtime error:");
+  const bool sanitizer = report_at != std::string::npos;
+  if (sanitizer) problem(result.crash, "a sanitizer's report on standard error");
 
   std::set<std::string> after = names_in(folder);
   std::set<std::string> expected_names = before;
@@ -482,7 +485,7 @@ CaseResult run_case(const SweepCase& c, const fs::path& folder, const std::strin
       problem(result.wrong_exit_0, "exit 0 with a wrong WAV: " + exact.detail);
     else if (!sanitizer)
       result.good = exact.verdict == Verdict::exact ? "exact" : "exact but for unseeable sectors";
-  } else if (r.exit_code == 1) {
+  } else if (r.exit_code == 1 && !sanitizer) {
     if (c.keep_suspect && after.contains(suspect)) expected_names.insert(suspect);
     if (c.earlier_file && tunecut::testing::read_file(folder / wav) != earlier_bytes)
       problem(result.other, "the earlier file under the WAV's name was changed");
@@ -490,12 +493,12 @@ CaseResult run_case(const SweepCase& c, const fs::path& folder, const std::strin
     if (!last.starts_with("cdclip: "))
       problem(result.other, "exit 1 without a final 'cdclip: ' line");
     if (result.problems.empty()) result.good = "failed cleanly";
-  } else if (!r.killed && r.term_signal == 0) {
+  } else if (!r.killed && r.term_signal == 0 && !sanitizer) {
     problem(result.other, "exit status " + std::to_string(r.exit_code));
   }
-  if (r.term_signal != 0) {
+  if (r.term_signal != 0 || sanitizer) {
     // A killed or crashed copy leaves its temporary file (the next copy removes it); the
-    // signal is the fault.
+    // crash is the fault.
     const std::string temporary = "." + wav + ".";
     std::erase_if(after, [&](const std::string& name) { return name.starts_with(temporary); });
   }
@@ -520,8 +523,9 @@ CaseResult run_case(const SweepCase& c, const fs::path& folder, const std::strin
       if (name.starts_with("CDCLIP_") || name == "LD_PRELOAD" || name == "TUNECUT_FAKE_DRIVE")
         report << " " << name << "=" << value.value_or("(unset)");
     report << "\n  earlier file: " << (c.earlier_file ? "yes" : "no") << "\n";
-    report << "  stderr's end:\n";
-    std::istringstream err(tail(r.err, 6));
+    report << (sanitizer ? "  the sanitizer's report:\n" : "  stderr's end:\n");
+    std::istringstream err(sanitizer ? r.err.substr(r.err.rfind('\n', report_at) + 1, 1200)
+                                     : tail(r.err, 6));
     for (std::string line; std::getline(err, line);)
       report << "    " << line.substr(0, 400) << "\n";
     report
@@ -643,22 +647,22 @@ TEST(CdclipFaultSweep, EveryMixEndsInTheExactCopyOrACleanFailureWithinTheLimit) 
     std::printf("\n");
   }
   std::map<std::string, int> good;
-  int wrong = 0, overran = 0, signal = 0, other = 0;
+  int wrong = 0, overran = 0, crash = 0, other = 0;
   double longest = 0, overrun = 0;
   for (const CaseResult& r : results) {
     if (!r.good.empty()) ++good[r.good];
     wrong += r.wrong_exit_0;
     overran += r.overran;
-    signal += r.signal;
+    crash += r.crash;
     other += r.other;
     longest = std::max(longest, r.seconds);
     overrun = std::max(overrun, r.seconds - time_limit_seconds);
   }
   std::printf(
       "  outcomes       exact: %d, exact but for unseeable sectors: %d, failed cleanly: %d"
-      "; wrong WAV with exit 0: %d, overran: %d, signal: %d, other: %d\n",
+      "; wrong WAV with exit 0: %d, overran: %d, crash (signal or sanitizer): %d, other: %d\n",
       good["exact"], good["exact but for unseeable sectors"], good["failed cleanly"], wrong,
-      overran, signal, other);
+      overran, crash, other);
   std::printf("  longest run %.1f s; the most past the limit %.1f s (allowed %.0f s)\n", longest,
               std::max(0.0, overrun), slack_seconds);
 }
