@@ -153,6 +153,25 @@ class Mix {
   std::mt19937_64 rng_;
 };
 
+// The drive's settings that only a newer fake drive has, set when it has them (a setting of
+// every drive belongs in make_case).
+template <typename Setup, typename Tag>
+void newer_drive_settings(std::uint64_t seed, Setup& s, const Tag& tag) {
+  if constexpr (requires { s.cache_segments; }) {
+    s.cache_segments = Mix(seed, "cache segments").pick({1, 1, 2, 4, 16});
+    tag("cache segments", std::to_string(s.cache_segments));
+  }
+  if constexpr (requires { s.buffer_kb; }) {
+    // The buffer size that page 2A tells: the cache's own, none, or too little.
+    s.buffer_kb = Mix(seed, "buffer size").pick({-1, -1, -1, 0, 64});
+    tag("buffer told", s.buffer_kb < 0 ? "the cache's" : std::to_string(s.buffer_kb) + " KB");
+  }
+  if constexpr (requires { s.fua_ignored; }) {
+    s.fua_ignored = Mix(seed, "fua ignored").chance(0.3);
+    tag("fua", s.fua_ignored ? "ignored" : "honoured");
+  }
+}
+
 // The case of `seed`. A new drive setting is a few lines here: a Mix of its own name, the
 // value chosen and set, and a tag for the matrix.
 SweepCase make_case(std::uint64_t seed, const std::vector<SweepDisc>& discs) {
@@ -276,6 +295,7 @@ SweepCase make_case(std::uint64_t seed, const std::vector<SweepDisc>& discs) {
   tag("stream", s.accurate_stream ? "accurate" : "not accurate");
   s.cache_sectors = Mix(seed, "cache").pick({0, 0, 32, 300, 1000, 4000});
   tag("cache", std::to_string(s.cache_sectors) + " sectors");
+  newer_drive_settings(seed, s, tag);
   s.far_seek_sectors = Mix(seed, "far seek").pick({1000, 100, 0});
   tag("far seek", std::to_string(s.far_seek_sectors) + " sectors");
 
