@@ -619,6 +619,7 @@ TEST(CdclipFaultSweep, EveryMixEndsInTheExactCopyOrACleanFailureWithinTheLimit) 
   }
 
   std::vector<SweepCase> cases;
+  cases.reserve(seeds.size());
   for (std::uint64_t seed : seeds) cases.push_back(make_case(seed, discs));
   std::vector<CaseResult> results(cases.size());
   std::atomic<std::size_t> next{0};

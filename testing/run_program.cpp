@@ -94,8 +94,8 @@ ProgramResult run_program(const ProgramRun& run) {
     pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
     int wait_ms = -1;
     if (run.kill_after.count() > 0 && !result.killed) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
         // Its pipes close as it dies; what it wrote until then is read to the end.
         ::kill(pid, SIGKILL);
