@@ -86,6 +86,7 @@ class SecureCopier {
   SecureCopier& operator=(const SecureCopier&) = delete;
 
   CopyResult copy() {
+    drive_.set_deadline(deadline_);
     stream_ = drive_.stream_reader();
     readers_ = readers_in_turn(drive_, stream_, track_);
     for (std::size_t r = 0; r < readers_.size(); ++r) {

@@ -35,6 +35,7 @@ class ScriptedDrive final : public DriveReaders {
   std::string identity() const override { return "TUNECUT SCRIPTED 1.0"; }
   SectorReader* stream_reader() override { return offers_stream ? &stream : nullptr; }
   SectorReader& corrected_reader() override { return corrected; }
+  void set_deadline(std::chrono::steady_clock::time_point) override {}
   void same_disc_for_both() {
     corrected.faults = stream.faults;
     corrected.read_offset_samples = stream.read_offset_samples;

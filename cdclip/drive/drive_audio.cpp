@@ -3,6 +3,7 @@
 #include "cdclip/drive/drive_audio.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "cdclip/drive/cdio_messages.h"
@@ -29,16 +30,16 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   ParanoiaDriveAudio(DriveHandle drive, DriveAudioSetup setup)
       : drive_(std::move(drive)),
         replacement_(std::move(setup.read_audio)),
-        stop_(std::move(setup.stop)),
+        cutoff_(std::move(setup.stop)),
         disc_sectors_(audio_sectors(*drive_)),
         route_(drive_.get(), *this),
-        corrected_(drive_.get(), disc_sectors_, asked_) {
+        corrected_(drive_.get(), disc_sectors_, asked_, cutoff_) {
     if (!setup.is_drive) return;
     CdIo_t* cdio = drive_->p_cdio;
     identity_ = drive_identity(cdio);
     const lsn_t trial = drive_->audio_first_sector >= 0 ? drive_->audio_first_sector : 0;
     const StreamCapabilities caps = stream_capabilities(cdio, trial);
-    if (caps.accurate) stream_ = std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2);
+    if (caps.accurate) stream_ = std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2, cutoff_);
   }
 
   lsn_t track_first_sector(track_t track) const override {
@@ -54,13 +55,21 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   std::string identity() const override { return identity_; }
   SectorReader* stream_reader() override { return stream_.get(); }
   SectorReader& corrected_reader() override { return corrected_; }
+  void set_deadline(std::chrono::steady_clock::time_point deadline) override {
+    cutoff_.set_deadline(deadline);
+  }
 
  private:
   // Every read of the drive layer, paranoia's and the corrected reader's own.
   long drive_read(void* buffer, lsn_t begin, long sectors) override {
-    // After Ctrl-C every read fails at once, so that paranoia gives up on its retries and
-    // the copy stops at its next step instead of after them.
-    if (stop_ && stop_()) return -1;
+    // After Ctrl-C, past the deadline, or once paranoia gave up on the sector it reads,
+    // every read fails at once, and as a medium that is gone: that is the one failure on
+    // which paranoia ends its read (it returns no audio) instead of retrying, then filling
+    // in silence or unchecked audio where it skips.
+    if (cutoff_.reached() || corrected_.gave_up_on_sector()) {
+      errno = ENOMEDIUM;
+      return -1;
+    }
     if (replacement_) {
       // The drive layer reads at most nsectors at a time, and its buffers hold no more.
       if (drive_->nsectors > 0) sectors = std::min<long>(sectors, drive_->nsectors);
@@ -74,7 +83,7 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   // Destroyed in reverse order: the readers, then the route, then the drive they read.
   DriveHandle drive_;
   ReadAudio replacement_;
-  StopCheck stop_;
+  ReadCutoff cutoff_;
   std::int32_t disc_sectors_;
   std::int64_t asked_ = 0;
   std::string identity_ = "(unnamed)";

@@ -13,6 +13,9 @@ namespace tunecut::cdclip {
 
 ReadStatus DriveStreamReader::read(std::int32_t first, std::int32_t count,
                                    std::span<std::uint8_t> audio, std::span<std::uint8_t> c2) {
+  if (const std::string why = cutoff_.reason(); !why.empty())
+    return {false, "sectors " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
+                       " not read: " + why};
   asked_ += count;
   clear_library_message();
   if (!c2_) {
@@ -37,6 +40,7 @@ ReadStatus DriveStreamReader::read(std::int32_t first, std::int32_t count,
 }
 
 void DriveStreamReader::defeat_cache(std::int32_t sector) {
+  if (cutoff_.reached()) return;
   const std::int32_t far = sector < disc_sectors_ / 2 ? disc_sectors_ - 1 : 0;
   std::uint8_t scratch[bytes_per_sector];
   ++asked_;

@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "cdclip/disc/sector_reader.h"
+#include "cdclip/drive/read_cutoff.h"
 
 namespace tunecut::cdclip {
 
 class DriveStreamReader final : public SectorReader {
  public:
   // Reads `cdio` (which outlives the reader), whose program area has `disc_sectors`
-  // sectors; `c2`: ask the drive for C2 pointers with the audio.
-  DriveStreamReader(CdIo_t* cdio, std::int32_t disc_sectors, bool c2)
-      : cdio_(cdio), disc_sectors_(disc_sectors), c2_(c2) {}
+  // sectors; `c2`: ask the drive for C2 pointers with the audio. Once `cutoff` (which
+  // outlives the reader) is reached, every read fails without reaching the drive.
+  DriveStreamReader(CdIo_t* cdio, std::int32_t disc_sectors, bool c2, const ReadCutoff& cutoff)
+      : cdio_(cdio), disc_sectors_(disc_sectors), c2_(c2), cutoff_(cutoff) {}
 
   std::int32_t disc_sectors() const override { return disc_sectors_; }
   bool gives_c2() const override { return c2_; }
@@ -36,6 +38,7 @@ class DriveStreamReader final : public SectorReader {
   CdIo_t* cdio_;
   std::int32_t disc_sectors_;
   bool c2_;
+  const ReadCutoff& cutoff_;
   std::int64_t asked_ = 0;
   std::vector<std::uint8_t> buffer_;  // audio and C2 pointers as the drive interleaves them
 };
