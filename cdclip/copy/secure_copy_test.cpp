@@ -344,7 +344,8 @@ TEST(SecureCopy, TheTimeLimitEndsACopyOfABadSectorAndTheSuspectCopyIsKept) {
   SecureOptions options;
   options.time_limit = std::chrono::seconds(0);
   EXPECT_EQ(copy_track(drive, 2, options).failure,
-            "time limit of 0 s reached on track 2 in the first pass; copy not verified");
+            "time limit of 0 s reached on track 2 in the first pass, 0 of 600 sectors read; copy "
+            "not verified");
 
   options.time_limit.reset();
   options.suspect_name = "TRACK002.suspect.wav";

@@ -39,7 +39,8 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
     identity_ = drive_identity(cdio);
     const lsn_t trial = drive_->audio_first_sector >= 0 ? drive_->audio_first_sector : 0;
     const StreamCapabilities caps = stream_capabilities(cdio, trial);
-    if (caps.accurate) stream_ = std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2, cutoff_);
+    if (caps.accurate)
+      stream_ = std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2, cutoff_);
   }
 
   lsn_t track_first_sector(track_t track) const override {
@@ -70,6 +71,7 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
       errno = ENOMEDIUM;
       return -1;
     }
+    errno = 0;  // a refused read's ENOMEDIUM must not end paranoia's next read
     if (replacement_) {
       // The drive layer reads at most nsectors at a time, and its buffers hold no more.
       if (drive_->nsectors > 0) sectors = std::min<long>(sectors, drive_->nsectors);
