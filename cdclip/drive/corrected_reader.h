@@ -5,11 +5,9 @@
 
 #include <cdio/paranoia/cdda.h>
 
-#include <array>
 #include <cstdint>
 #include <span>
 
-#include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/sector_reader.h"
 #include "cdclip/drive/paranoia_library.h"
 #include "cdclip/drive/read_cutoff.h"
@@ -46,25 +44,16 @@ class CorrectedReader final : public SectorReader {
   // reads one sector far from `sector` through the drive layer.
   void defeat_cache(std::int32_t sector) override;
 
-  // Whether paranoia gave up on the sector it is reading now. The read fails then
-  // whatever paranoia does next, so the drive layer fails the reads that are left of
-  // it at once (the way cut-off reads fail), instead of letting paranoia retry on and
-  // fill in the sectors up to it with silence where nothing reads.
-  bool gave_up_on_sector() const;
-
  private:
-  // Drops paranoia and the audio kept of the last sector read.
+  // Drops paranoia; the next read makes a fresh one.
   void forget();
 
   cdrom_drive_t* drive_;
   std::int32_t disc_sectors_;
   const std::int64_t& sectors_asked_;
   const ReadCutoff& cutoff_;
-  ParanoiaHandle paranoia_;  // made, and seeked, at a read that does not read on
-  std::int32_t next_ = -1;   // the sector paranoia reads next; -1 when there is none
-  // The audio of sector next_ - 1, as this paranoia gave it.
-  std::array<std::uint8_t, bytes_per_sector> last_{};
-  bool has_last_ = false;
+  ParanoiaHandle paranoia_;  // made at the first read after a defeat of the cache
+  std::int32_t next_ = -1;   // the sector paranoia reads next; -1 when unknown
 };
 
 }  // namespace tunecut::cdclip
