@@ -2,7 +2,8 @@
 // fault. Every row ends in an exact copy, or in exit 1 with no WAV and no temporary file;
 // the one exception is a sector that reads wrong the same way every time on a drive that
 // gives no C2 flags, which no reading can tell from a good one. Prints the sectors read
-// per track sector and the time of each row. Needs root (mknod); skipped otherwise.
+// per track sector and the time of each row. The time limit holds on a drive that
+// paranoia would retry for many minutes. Needs root (mknod); skipped otherwise.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -491,6 +492,72 @@ TEST_F(CdclipDrive, FailsWithTheReasonWhenTheDriveLayerCannotBeLoaded) {
     EXPECT_EQ(r.err, "cdclip: cannot read audio from " + *env["CDCLIP_DEVICE"] + ": cannot load " +
                          refused + " (not found)\n");
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.bin", "disc.cue"}));
+  }
+}
+
+// A drive so bad that paranoia would retry for many minutes: the copy ends at its time
+// limit, with the reason, and leaves nothing behind.
+TEST_F(CdclipDrive, TheTimeLimitHoldsOnADriveThatParanoiaWouldRetryForMinutes) {
+  DriveFaults faults;
+  faults.read_offset = 30;
+  faults.jitter_share = 1.0;
+  faults.jitter_max_samples = 100;
+  const std::int32_t start = track_start(2);
+  faults.sectors = {{SectorFaultKind::unreadable, start + 300, 40, 0},
+                    {SectorFaultKind::wrong_random, start + 1000, 40, 0}};
+  FakeDriveSetup setup;
+  setup.accurate_stream = false;  // read through paranoia
+  setup.c2 = C2Support::absent;
+  const std::set<std::string> before = names_in(dir.path());
+  FakeDrive drive(dir.path(), files.cue, faults, setup);
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramResult r =
+      cdclip(drive, 2, {{"CDCLIP_READ_OFFSET", "+30"}, {"CDCLIP_TIME_LIMIT", "4"}});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("cdclip: time limit of 4 s reached on track 2 in the "), std::string::npos)
+      << r.err;
+  EXPECT_LT(seconds, 4 + 5) << r.err;
+  EXPECT_EQ(names_in(dir.path()), before) << "no WAV, no temporary file";
+}
+
+// Every read jitters on the first track under a read offset, with overread asked for:
+// after a failed read the copy reads on sector by sector, and paranoia, seeked back to
+// where it had read, crashes inside it (the seek frees its verified audio but keeps its
+// drift figures; its next drift correction reads the freed audio). The copy is to end in
+// an exact file or a failure, never a signal. Disabled while it still crashes: a fresh
+// paranoia at each such seek ends the crash, but then both passes over a drive that
+// slips on nearly every read agree on audio shifted by that slip more often, and the copy
+// is called verified.
+TEST_F(CdclipDrive, DISABLED_ADriveThatJittersOnEveryReadAtTheDiscsStartEndsWithoutACrash) {
+  lengths = track_lengths(3, 8);
+  files = write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
+  bin = dir.read("disc.bin");
+  DriveFaults faults;
+  faults.read_offset = -30;
+  faults.jitter_share = 1.0;
+  faults.jitter_max_samples = 30;
+  faults.seed = 1068;
+  faults.sectors = {{SectorFaultKind::unreadable, 718, 5, 5},
+                    {SectorFaultKind::wrong_same, 579, 5, 0}};
+  FakeDriveSetup setup;
+  setup.c2 = C2Support::never_set;
+  setup.accurate_stream = false;
+  setup.far_seek_sectors = 0;
+  const std::set<std::string> before = names_in(dir.path());
+  FakeDrive drive(dir.path(), files.cue, faults, setup);
+  const ProgramResult r = cdclip(
+      drive, 1,
+      {{"CDCLIP_READ_OFFSET", "-30"}, {"CDCLIP_OVERREAD", "1"}, {"CDCLIP_TIME_LIMIT", "60"}});
+  EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code << ": " << r.err;
+  if (r.exit_code == 0) {
+    // The first 30 samples lie in the lead-in, which the drive refuses: silence.
+    std::string want = exact_wav(1);
+    std::fill_n(want.begin() + wav_header_bytes, 30 * frame_bytes, '\0');
+    EXPECT_TRUE(dir.read(wav_name(1)) == want) << r.err;
+  } else {
+    EXPECT_EQ(names_in(dir.path()), before) << r.err;
   }
 }
 

@@ -30,6 +30,14 @@ constexpr int corrected_tries = 4;
 // the AccurateRip sums leave out (five sectors' worth of samples, less one sample).
 constexpr std::int32_t unseen_sectors = 5;
 
+// The track sectors up to the last one that `first` read: from the deadline on the drive
+// gives nothing.
+std::int32_t sectors_reached(const FirstPass& first) {
+  const auto last = std::find_if(first.states.rbegin(), first.states.rend(),
+                                 [](SectorState s) { return s != SectorState::unreadable; });
+  return static_cast<std::int32_t>(first.states.rend() - last);
+}
+
 std::string offset_text(int samples) { return (samples > 0 ? "+" : "") + std::to_string(samples); }
 
 // 'm:ss.cc' into the track.
@@ -91,6 +99,7 @@ class SecureCopier {
   SecureCopier& operator=(const SecureCopier&) = delete;
 
   CopyResult copy() {
+    drive_.set_deadline(deadline_);
     stream_ = drive_.stream_reader();
     readers_ = readers_in_turn(drive_, stream_, track_);
     for (std::size_t r = 0; r < readers_.size(); ++r) {
@@ -117,7 +126,8 @@ class SecureCopier {
         read_first_pass(reader, window_, place_, to_file_, limits_for(reader, first_pass));
     if (first.ran_out_of_time)
       fail(time_limit_reached() + " on track " + std::to_string(track_.number) +
-           " in the first pass; copy not verified");
+           " in the first pass, " + std::to_string(sectors_reached(first)) + " of " +
+           std::to_string(track_.length_sectors) + " sectors read; copy not verified");
     // The database knows these sums from other copies of the disc: the first pass is the
     // disc's audio where the sums see it, at the disc's own alignment, and a second pass
     // would only read it again. The sums leave out the first sectors of the disc's first
@@ -207,9 +217,10 @@ class SecureCopier {
     if (second.unsteady) return false;  // the next reader, or a fresh start, corrects the slip
     if (second.ran_out_of_time) {
       const std::string where =
-          second.suspects.empty()
-              ? " on track " + std::to_string(track_.number)
-              : ": " + suspects_text(track_, window_, second.suspects, second.first_fault);
+          " on track " + std::to_string(track_.number) + " in the second pass" +
+          (second.suspects.empty()
+               ? ""
+               : ": " + suspects_text(track_, window_, second.suspects, second.first_fault));
       keep_and_fail(time_limit_reached() + where + "; copy not verified");
     }
     if (!second.suspects.empty())

@@ -36,6 +36,7 @@ class ScriptedDrive final : public DriveReaders {
   SectorReader* stream_reader() override { return offers_stream ? &stream : nullptr; }
   SectorReader* plain_reader() override { return &stream; }
   SectorReader& corrected_reader() override { return corrected; }
+  void set_deadline(std::chrono::steady_clock::time_point) override {}
   void same_disc_for_both() {
     corrected.faults = stream.faults;
     corrected.read_offset_samples = stream.read_offset_samples;
@@ -373,7 +374,8 @@ TEST(SecureCopy, TheTimeLimitEndsACopyOfABadSectorAndTheSuspectCopyIsKept) {
   SecureOptions options;
   options.time_limit = std::chrono::seconds(0);
   EXPECT_EQ(copy_track(drive, 2, options).failure,
-            "time limit of 0 s reached on track 2 in the first pass; copy not verified");
+            "time limit of 0 s reached on track 2 in the first pass, 0 of 600 sectors read; copy "
+            "not verified");
 
   options.time_limit.reset();
   options.suspect_name = "TRACK002.suspect.wav";

@@ -3,6 +3,7 @@
 // accurate, and reads with paranoia's overlap checks for a stream that slips.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "cdclip/disc/sector_reader.h"
@@ -23,6 +24,9 @@ class DriveReaders {
   virtual SectorReader* plain_reader() = 0;
   // Reads corrected by paranoia's overlap checks.
   virtual SectorReader& corrected_reader() = 0;
+  // From `deadline` on every read of the drive fails at once, and paranoia ends its
+  // retries: the copy ends at its time limit, not when the drive or paranoia gives up.
+  virtual void set_deadline(std::chrono::steady_clock::time_point deadline) = 0;
 };
 
 }  // namespace tunecut::cdclip

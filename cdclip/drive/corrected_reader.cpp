@@ -54,6 +54,10 @@ ParanoiaHandle new_paranoia(cdrom_drive_t* drive) {
 ReadStatus CorrectedReader::read(std::int32_t first, std::int32_t count,
                                  std::span<std::uint8_t> audio, std::span<std::uint8_t>) {
   const ParanoiaLibrary& library = paranoia_library();
+  if (const std::string why = cutoff_.reason(); !why.empty()) {
+    forget();
+    return {false, "sector " + std::to_string(first) + " not read: " + why};
+  }
   if (!paranoia_) {
     paranoia_ = new_paranoia(drive_);
     next_ = -1;
@@ -71,13 +75,18 @@ ReadStatus CorrectedReader::read(std::int32_t first, std::int32_t count,
     clear_library_message();
     const std::int16_t* samples =
         library.cdio_paranoia_read_limited(paranoia_.get(), note_paranoia_event, max_retries);
+    const bool gave_up = paranoia_events.skips > 0;
     const std::string sector = "sector " + std::to_string(first + i);
     if (!samples) {
-      next_ = -1;
+      // Paranoia ended the read without audio: the drive's reads were cut off, or the
+      // medium is gone.
+      forget();
+      if (const std::string why = cutoff_.reason(); !why.empty())
+        return {false, sector + " not read: " + why};
       const std::string& detail = last_library_message();
       return {false, sector + (detail.empty() ? "" : " (" + detail + ")")};
     }
-    if (paranoia_events.skips > 0) {
+    if (gave_up) {
       next_ = -1;
       return {false, sector + ": correction gave up (" +
                          std::to_string(paranoia_events.read_errors) + " read errors)"};
@@ -88,8 +97,14 @@ ReadStatus CorrectedReader::read(std::int32_t first, std::int32_t count,
   return {};
 }
 
-void CorrectedReader::defeat_cache(std::int32_t sector) {
+void CorrectedReader::forget() {
   paranoia_.reset();
+  next_ = -1;
+}
+
+void CorrectedReader::defeat_cache(std::int32_t sector) {
+  forget();
+  if (cutoff_.reached()) return;
   cache_.defeat(sector);  // through the drive layer, which counts the sectors
 }
 

@@ -11,6 +11,7 @@
 #include "cdclip/disc/sector_reader.h"
 #include "cdclip/drive/cache_defeat.h"
 #include "cdclip/drive/paranoia_library.h"
+#include "cdclip/drive/read_cutoff.h"
 
 namespace tunecut::cdclip {
 
@@ -24,13 +25,17 @@ class CorrectedReader final : public SectorReader {
   // Reads `drive` (opened by the drive layer, and outliving the reader), whose program
   // area has `disc_sectors` sectors; `drive_sectors_asked` counts the sectors that the
   // drive layer asks of the drive, paranoia's reads and this reader's own included;
-  // `cache` defeats the drive's cache (and outlives the reader).
+  // `cache` defeats the drive's cache (and outlives the reader). The drive layer's reads
+  // fail once `cutoff` is reached, in the way that ends paranoia's read at once (see
+  // drive_audio.cpp); this reader then fails at once too.
   CorrectedReader(cdrom_drive_t* drive, std::int32_t disc_sectors,
-                  const std::int64_t& drive_sectors_asked, CacheDefeat& cache)
+                  const std::int64_t& drive_sectors_asked, CacheDefeat& cache,
+                  const ReadCutoff& cutoff)
       : drive_(drive),
         disc_sectors_(disc_sectors),
         sectors_asked_(drive_sectors_asked),
-        cache_(cache) {}
+        cache_(cache),
+        cutoff_(cutoff) {}
 
   std::int32_t disc_sectors() const override { return disc_sectors_; }
   bool gives_c2() const override { return false; }
@@ -45,10 +50,14 @@ class CorrectedReader final : public SectorReader {
   bool defeats_cache() const override { return cache_.defeats(); }
 
  private:
+  // Drops paranoia; the next read makes a fresh one.
+  void forget();
+
   cdrom_drive_t* drive_;
   std::int32_t disc_sectors_;
   const std::int64_t& sectors_asked_;
   CacheDefeat& cache_;
+  const ReadCutoff& cutoff_;
   ParanoiaHandle paranoia_;  // made at the first read after a defeat of the cache
   std::int32_t next_ = -1;   // the sector paranoia reads next; -1 when unknown
 };

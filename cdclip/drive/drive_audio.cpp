@@ -3,6 +3,7 @@
 #include "cdclip/drive/drive_audio.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -47,13 +48,13 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   ParanoiaDriveAudio(DriveHandle drive, DriveAudioSetup setup)
       : drive_(std::move(drive)),
         replacement_(std::move(setup.read_audio)),
-        stop_(std::move(setup.stop)),
+        cutoff_(std::move(setup.stop)),
         disc_sectors_(audio_sectors(*drive_)),
         cache_(std::max<lsn_t>(drive_->audio_first_sector, 0), disc_sectors_,
                [this](std::int32_t first, std::int32_t count) { return far_read(first, count); }),
         noted_(*this, cache_),
         route_(drive_.get(), noted_),
-        corrected_(drive_.get(), disc_sectors_, asked_, cache_) {
+        corrected_(drive_.get(), disc_sectors_, asked_, cache_, cutoff_) {
     if (!setup.is_drive) return;
     CdIo_t* cdio = drive_->p_cdio;
     identity_ = drive_identity(cdio);
@@ -61,7 +62,7 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
     const StreamCapabilities caps = stream_capabilities(cdio, trial);
     cache_.set_buffer_kb(caps.buffer_kb);
     cache_.note_read(trial, 1);
-    stream_ = std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2, cache_);
+    stream_ = std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2, cache_, cutoff_);
     stream_accurate_ = caps.accurate;
   }
 
@@ -79,6 +80,9 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   SectorReader* stream_reader() override { return stream_accurate_ ? stream_.get() : nullptr; }
   SectorReader* plain_reader() override { return stream_.get(); }
   SectorReader& corrected_reader() override { return corrected_; }
+  void set_deadline(std::chrono::steady_clock::time_point deadline) override {
+    cutoff_.set_deadline(deadline);
+  }
 
  private:
   // A read of the cache's defeat, through the drive layer as paranoia's reads go.
@@ -89,9 +93,14 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
 
   // Every read of the drive layer, paranoia's and the corrected reader's own.
   long drive_read(void* buffer, lsn_t begin, long sectors) override {
-    // After Ctrl-C every read fails at once, so that paranoia gives up on its retries and
-    // the copy stops at its next step instead of after them.
-    if (stop_ && stop_()) return -1;
+    // After Ctrl-C or past the deadline every read fails at once, and as a medium that is
+    // gone: that is the one failure on which paranoia ends its read (it returns no audio)
+    // instead of retrying, then filling in silence or unchecked audio where it skips.
+    if (cutoff_.reached()) {
+      errno = ENOMEDIUM;
+      return -1;
+    }
+    errno = 0;  // a refused read's ENOMEDIUM must not end paranoia's next read
     if (replacement_) {
       // The drive layer reads at most nsectors at a time, and its buffers hold no more.
       if (drive_->nsectors > 0) sectors = std::min<long>(sectors, drive_->nsectors);
@@ -105,7 +114,7 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   // Destroyed in reverse order: the readers, then the route, then the drive they read.
   DriveHandle drive_;
   ReadAudio replacement_;
-  StopCheck stop_;
+  ReadCutoff cutoff_;
   std::int32_t disc_sectors_;
   std::int64_t asked_ = 0;
   std::string identity_ = "(unnamed)";

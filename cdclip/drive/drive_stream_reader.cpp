@@ -13,6 +13,9 @@ namespace tunecut::cdclip {
 
 ReadStatus DriveStreamReader::read(std::int32_t first, std::int32_t count,
                                    std::span<std::uint8_t> audio, std::span<std::uint8_t> c2) {
+  if (const std::string why = cutoff_.reason(); !why.empty())
+    return {false, "sectors " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
+                       " not read: " + why};
   asked_ += count;
   cache_.note_read(first, count);
   clear_library_message();
@@ -37,7 +40,10 @@ ReadStatus DriveStreamReader::read(std::int32_t first, std::int32_t count,
   return {};
 }
 
-void DriveStreamReader::defeat_cache(std::int32_t sector) { asked_ += cache_.defeat(sector); }
+void DriveStreamReader::defeat_cache(std::int32_t sector) {
+  if (cutoff_.reached()) return;
+  asked_ += cache_.defeat(sector);
+}
 
 std::string DriveStreamReader::read_error(std::int32_t first, std::int32_t count) {
   std::string text = "the drive could not read sectors " + std::to_string(first) + " to " +

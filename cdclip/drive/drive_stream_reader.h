@@ -11,6 +11,7 @@
 
 #include "cdclip/disc/sector_reader.h"
 #include "cdclip/drive/cache_defeat.h"
+#include "cdclip/drive/read_cutoff.h"
 
 namespace tunecut::cdclip {
 
@@ -18,9 +19,11 @@ class DriveStreamReader final : public SectorReader {
  public:
   // Reads `cdio` (which outlives the reader), whose program area has `disc_sectors`
   // sectors; `c2`: ask the drive for C2 pointers with the audio; `cache`: the drive's
-  // (outliving the reader too), told of every read.
-  DriveStreamReader(CdIo_t* cdio, std::int32_t disc_sectors, bool c2, CacheDefeat& cache)
-      : cdio_(cdio), disc_sectors_(disc_sectors), c2_(c2), cache_(cache) {}
+  // (outliving the reader too), told of every read. Once `cutoff` (which outlives the
+  // reader) is reached, every read fails without reaching the drive.
+  DriveStreamReader(CdIo_t* cdio, std::int32_t disc_sectors, bool c2, CacheDefeat& cache,
+                    const ReadCutoff& cutoff)
+      : cdio_(cdio), disc_sectors_(disc_sectors), c2_(c2), cache_(cache), cutoff_(cutoff) {}
 
   std::int32_t disc_sectors() const override { return disc_sectors_; }
   bool gives_c2() const override { return c2_; }
@@ -40,6 +43,7 @@ class DriveStreamReader final : public SectorReader {
   std::int32_t disc_sectors_;
   bool c2_;
   CacheDefeat& cache_;
+  const ReadCutoff& cutoff_;
   std::int64_t asked_ = 0;
   std::vector<std::uint8_t> buffer_;  // audio and C2 pointers as the drive interleaves them
 };
