@@ -523,14 +523,9 @@ TEST_F(CdclipDrive, TheTimeLimitHoldsOnADriveThatParanoiaWouldRetryForMinutes) {
 }
 
 // Every read jitters on the first track under a read offset, with overread asked for:
-// after a failed read the copy reads on sector by sector, and paranoia, seeked back to
-// where it had read, crashes inside it (the seek frees its verified audio but keeps its
-// drift figures; its next drift correction reads the freed audio). The copy is to end in
-// an exact file or a failure, never a signal. Disabled while it still crashes: a fresh
-// paranoia at each such seek ends the crash, but then both passes over a drive that
-// slips on nearly every read agree on audio shifted by that slip more often, and the copy
-// is called verified.
-TEST_F(CdclipDrive, DISABLED_ADriveThatJittersOnEveryReadAtTheDiscsStartEndsWithoutACrash) {
+// paranoia was seeked again after it had read, which crashed inside it. The copy ends in an
+// exact file or a failure, never a signal.
+TEST_F(CdclipDrive, ADriveThatJittersOnEveryReadAtTheDiscsStartEndsWithoutACrash) {
   lengths = track_lengths(3, 8);
   files = write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
   bin = dir.read("disc.bin");

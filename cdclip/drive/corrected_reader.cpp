@@ -18,13 +18,11 @@ namespace {
 // callback has no room for a pointer of ours; cdclip reads one disc at a time.
 struct ParanoiaEvents {
   int skips = 0;
-  int read_errors = 0;
 };
 ParanoiaEvents paranoia_events;
 
 void note_paranoia_event(long, paranoia_cb_mode_t mode) {
   if (mode == PARANOIA_CB_SKIP) ++paranoia_events.skips;
-  if (mode == PARANOIA_CB_READERR) ++paranoia_events.read_errors;
 }
 
 // Paranoia hands out samples in the machine's order; the file wants little-endian.
@@ -58,48 +56,63 @@ ReadStatus CorrectedReader::read(std::int32_t first, std::int32_t count,
     forget();
     return {false, "sector " + std::to_string(first) + " not read: " + why};
   }
-  if (!paranoia_) {
+  std::int32_t i = 0;
+  // Under a read offset the next read of a pass starts one sector back, at the sector
+  // that this one ended with: the audio kept of it serves, and paranoia reads on.
+  if (count > 0 && has_last_ && first == next_ - 1) {
+    std::memcpy(audio.data(), last_.data(), bytes_per_sector);
+    i = 1;
+  }
+  if (i < count && first + i != next_) {
+    // A paranoia is seeked once, before its first read, as cd-paranoia does with it: a
+    // later seek drops its verified audio but keeps its drift figures, and the next drift
+    // correction then reads the audio that is gone (a crash inside libcdio_paranoia).
+    // Any other start is a fresh paranoia's.
+    forget();
     paranoia_ = new_paranoia(drive_);
-    next_ = -1;
-  }
-  if (first != next_) {
-    if (library.cdio_paranoia_seek(paranoia_.get(), first, SEEK_SET) == -1) {
-      next_ = -1;
-      return {false, "sector " + std::to_string(first) + " (sector " + std::to_string(first) +
-                         " lies outside the audio tracks)"};
+    if (library.cdio_paranoia_seek(paranoia_.get(), first + i, SEEK_SET) == -1) {
+      forget();
+      return {false, "sector " + std::to_string(first + i) + " (sector " +
+                         std::to_string(first + i) + " lies outside the audio tracks)"};
     }
-    next_ = first;
+    next_ = first + i;
   }
-  for (std::int32_t i = 0; i < count; ++i) {
+  for (; i < count; ++i) {
     paranoia_events = {};
     clear_library_message();
     const std::int16_t* samples =
         library.cdio_paranoia_read_limited(paranoia_.get(), note_paranoia_event, max_retries);
     const bool gave_up = paranoia_events.skips > 0;
+    paranoia_events = {};
     const std::string sector = "sector " + std::to_string(first + i);
     if (!samples) {
       // Paranoia ended the read without audio: the drive's reads were cut off, or the
-      // medium is gone.
+      // sector was given up (see gave_up_on_sector()), or the medium is gone.
       forget();
       if (const std::string why = cutoff_.reason(); !why.empty())
         return {false, sector + " not read: " + why};
+      if (gave_up) return {false, sector + ": correction gave up"};
       const std::string& detail = last_library_message();
       return {false, sector + (detail.empty() ? "" : " (" + detail + ")")};
     }
     if (gave_up) {
-      next_ = -1;
-      return {false, sector + ": correction gave up (" +
-                         std::to_string(paranoia_events.read_errors) + " read errors)"};
+      forget();
+      return {false, sector + ": correction gave up"};
     }
-    copy_samples(samples, audio.data() + sector_bytes(i));
+    copy_samples(samples, last_.data());
+    std::memcpy(audio.data() + sector_bytes(i), last_.data(), bytes_per_sector);
+    has_last_ = true;
     ++next_;
   }
   return {};
 }
 
+bool CorrectedReader::gave_up_on_sector() const { return paranoia_events.skips > 0; }
+
 void CorrectedReader::forget() {
   paranoia_.reset();
   next_ = -1;
+  has_last_ = false;
 }
 
 void CorrectedReader::defeat_cache(std::int32_t sector) {

@@ -5,9 +5,11 @@
 
 #include <cdio/paranoia/cdda.h>
 
+#include <array>
 #include <cstdint>
 #include <span>
 
+#include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/sector_reader.h"
 #include "cdclip/drive/cache_defeat.h"
 #include "cdclip/drive/paranoia_library.h"
@@ -49,8 +51,14 @@ class CorrectedReader final : public SectorReader {
   void defeat_cache(std::int32_t sector) override;
   bool defeats_cache() const override { return cache_.defeats(); }
 
+  // Whether paranoia gave up on the sector it is reading now. The read fails then
+  // whatever paranoia does next, so the drive layer fails the reads that are left of
+  // it at once (the way cut-off reads fail), instead of letting paranoia retry on and
+  // fill in the sectors up to it with silence where nothing reads.
+  bool gave_up_on_sector() const;
+
  private:
-  // Drops paranoia; the next read makes a fresh one.
+  // Drops paranoia and the audio kept of the last sector read.
   void forget();
 
   cdrom_drive_t* drive_;
@@ -58,8 +66,11 @@ class CorrectedReader final : public SectorReader {
   const std::int64_t& sectors_asked_;
   CacheDefeat& cache_;
   const ReadCutoff& cutoff_;
-  ParanoiaHandle paranoia_;  // made at the first read after a defeat of the cache
-  std::int32_t next_ = -1;   // the sector paranoia reads next; -1 when unknown
+  ParanoiaHandle paranoia_;  // made, and seeked, at a read that does not read on
+  std::int32_t next_ = -1;   // the sector paranoia reads next; -1 when there is none
+  // The audio of sector next_ - 1, as this paranoia gave it.
+  std::array<std::uint8_t, bytes_per_sector> last_{};
+  bool has_last_ = false;
 };
 
 }  // namespace tunecut::cdclip

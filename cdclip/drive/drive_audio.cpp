@@ -93,10 +93,11 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
 
   // Every read of the drive layer, paranoia's and the corrected reader's own.
   long drive_read(void* buffer, lsn_t begin, long sectors) override {
-    // After Ctrl-C or past the deadline every read fails at once, and as a medium that is
-    // gone: that is the one failure on which paranoia ends its read (it returns no audio)
-    // instead of retrying, then filling in silence or unchecked audio where it skips.
-    if (cutoff_.reached()) {
+    // After Ctrl-C, past the deadline, or once paranoia gave up on the sector it reads,
+    // every read fails at once, and as a medium that is gone: that is the one failure on
+    // which paranoia ends its read (it returns no audio) instead of retrying, then filling
+    // in silence or unchecked audio where it skips.
+    if (cutoff_.reached() || corrected_.gave_up_on_sector()) {
       errno = ENOMEDIUM;
       return -1;
     }
