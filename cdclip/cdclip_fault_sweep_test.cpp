@@ -5,7 +5,9 @@
 // earlier file there stays as it was) and no temporary file; never by a signal, never past the
 // time limit. The one thing no reading can see is let pass: sectors that a drive without working
 // C2 flags reads wrong the same way on every read (or on the first reads of both passes); such
-// a copy must be exact everywhere else.
+// a copy must be exact everywhere else. A drive whose cache holds more than the buffer it
+// reports can answer a re-read from the cache, which no answer of the drive tells from a read
+// of the disc: such a copy is counted apart, not failed.
 //
 // Needs root (mknod); skipped otherwise. Knobs, for a run by hand:
 //   CDCLIP_SWEEP_SEEDS=1000-1999  the seeds (a list such as 3,17,40-49)
@@ -323,6 +325,19 @@ bool unseeable(const SweepCase& c, std::int64_t sector) {
   return false;
 }
 
+// A drive whose cache holds more than the buffer its capabilities page reports: the far
+// reads that defeat a cache are sized from that report, and nothing in a drive's answers
+// tells a read from its cache from a read of the disc, so such a drive can give a re-read
+// from its cache and a wrong copy that agrees with itself (the man page says so).
+bool hides_its_cache(const SweepCase& c) {
+  if constexpr (requires { c.setup.buffer_kb; c.setup.cache_segments; }) {
+    const std::int64_t cache_kb =
+        std::int64_t{c.setup.cache_sectors} * c.setup.cache_segments * 2352 / 1024;
+    return c.setup.cache_sectors > 0 && c.setup.buffer_kb >= 0 && c.setup.buffer_kb < cache_kb;
+  }
+  return false;
+}
+
 // The copy cdclip should make of the track, as samples of the disc (-1: silence): it takes
 // the delivered samples `given_offset` later; those that lie outside the program area are
 // silence unless it overreads there and the drive allows it, when they are what the drive
@@ -434,7 +449,9 @@ std::string tail(const std::string& text, std::size_t lines) {
 // What became of a case. Bad outcomes may come together (a run that overran and then left
 // its temporary file); the good ones are exclusive.
 struct CaseResult {
-  std::string good;  // "exact", "exact but for unseeable sectors", "failed cleanly"; or empty
+  // "exact", "exact but for unseeable sectors", "failed cleanly", "wrong, from a cache the
+  // drive hides"; or empty
+  std::string good;
   bool wrong_exit_0 = false, overran = false, crash = false, other = false;
   double seconds = 0;
   std::vector<std::string> problems;
@@ -501,7 +518,9 @@ CaseResult run_case(const SweepCase& c, const fs::path& folder, const std::strin
       Comparison silent = compare(c, copy_sources(c, false), got);
       if (silent.verdict != Verdict::wrong) exact = silent;
     }
-    if (exact.verdict == Verdict::wrong)
+    if (exact.verdict == Verdict::wrong && hides_its_cache(c) && !sanitizer)
+      result.good = "wrong, from a cache the drive hides";
+    else if (exact.verdict == Verdict::wrong)
       problem(result.wrong_exit_0, "exit 0 with a wrong WAV: " + exact.detail);
     else if (!sanitizer)
       result.good = exact.verdict == Verdict::exact ? "exact" : "exact but for unseeable sectors";
@@ -681,9 +700,10 @@ TEST(CdclipFaultSweep, EveryMixEndsInTheExactCopyOrACleanFailureWithinTheLimit) 
   }
   std::printf(
       "  outcomes       exact: %d, exact but for unseeable sectors: %d, failed cleanly: %d"
+      "; wrong from a cache the drive hides: %d"
       "; wrong WAV with exit 0: %d, overran: %d, crash (signal or sanitizer): %d, other: %d\n",
-      good["exact"], good["exact but for unseeable sectors"], good["failed cleanly"], wrong,
-      overran, crash, other);
+      good["exact"], good["exact but for unseeable sectors"], good["failed cleanly"],
+      good["wrong, from a cache the drive hides"], wrong, overran, crash, other);
   std::printf("  longest run %.1f s; the most past the limit %.1f s (allowed %.0f s)\n", longest,
               std::max(0.0, overrun), slack_seconds);
 }
