@@ -86,32 +86,6 @@ struct SweepDisc {
   std::int32_t sectors = 0;
 };
 
-const char* kind_name(SectorFaultKind kind) {
-  switch (kind) {
-    case SectorFaultKind::unreadable:
-      return "unreadable";
-    case SectorFaultKind::wrong_first_reads:
-      return "wrong_first_reads";
-    case SectorFaultKind::wrong_same:
-      return "wrong_same";
-    case SectorFaultKind::wrong_random:
-      return "wrong_random";
-  }
-  return "?";
-}
-
-const char* c2_name(C2Support c2) {
-  switch (c2) {
-    case C2Support::honest:
-      return "honest";
-    case C2Support::absent:
-      return "absent";
-    case C2Support::never_set:
-      return "never_set";
-  }
-  return "?";
-}
-
 std::string signed_samples(int n) { return (n >= 0 ? "+" : "") + std::to_string(n); }
 
 // One case: what the drive does, what cdclip is told, and the matrix's names for it.
@@ -287,12 +261,12 @@ SweepCase make_case(std::uint64_t seed, const std::vector<SweepDisc>& discs) {
     if (fault.kind == SectorFaultKind::wrong_first_reads)
       fault.tries = sectors.pick({1, 1, 2, 3, 5});
     f.sectors.push_back(fault);
-    tag("fault kind", kind_name(fault.kind));
+    tag("fault kind", tunecut::testing::sector_fault_name(fault.kind));
     tag("fault place", places[place]);
   }
 
   s.c2 = Mix(seed, "c2").pick({C2Support::honest, C2Support::absent, C2Support::never_set});
-  tag("c2", c2_name(s.c2));
+  tag("c2", tunecut::testing::c2_support_name(s.c2));
   s.accurate_stream = Mix(seed, "accurate stream").chance(0.6);
   tag("stream", s.accurate_stream ? "accurate" : "not accurate");
   s.cache_sectors = Mix(seed, "cache").pick({0, 0, 32, 300, 1000, 4000});

@@ -106,6 +106,10 @@ struct DriveConfig {
   FakeDriveSetup setup;
 };
 
+// The words of the configuration file for a sector fault's kind and for C2 support.
+const char* sector_fault_name(SectorFaultKind kind);
+const char* c2_support_name(C2Support c2);
+
 // The configuration as the library's text file: one "key value" line each. read_config
 // throws std::runtime_error naming the line it cannot read.
 std::string format_config(const DriveConfig& config);
