@@ -171,11 +171,13 @@ class SecureCopier {
     return reader.defeats_cache();
   }
 
-  // Paranoia's reads give no C2 pointers; where the drive gives them, the track is scanned
-  // for them, and a sector they flag on every read fails the copy.
+  // Paranoia's reads give no C2 pointers, and its two passes may read a sector wrong alike:
+  // the track is read a third time through the drive's plain reads (with C2 pointers where
+  // the drive gives them), and a sector flagged, or read otherwise than the copy, on every
+  // read again fails the copy.
   void check_c2_flags() {
     SectorReader* plain = drive_.plain_reader();
-    if (!plain || !plain->gives_c2()) return;
+    if (!plain) return;
     const C2Check check = check_c2(*plain, window_, copy_sector_, limits_for(*plain, second_pass));
     if (!plain->defeats_cache()) cache_not_defeated();
     if (check.ran_out_of_time)
@@ -184,7 +186,9 @@ class SecureCopier {
     if (!check.suspects.empty())
       keep_and_fail("copy not verified: " +
                     suspects_text(track_, window_, check.suspects,
-                                  "the drive flagged it with C2 pointers on every read"));
+                                  plain->gives_c2()
+                                      ? "no read without C2 flags holds the copy's audio"
+                                      : "no third read holds the copy's audio"));
   }
 
   // Whether the drive's reads, made apart from the passes, find the copy's audio where the

@@ -212,13 +212,13 @@ TEST(SecureCopy, AStreamThatSlipsIsReadWithOverlapChecksInstead) {
   const std::string note = "the drive's stream slipped; read again with overlap checks";
   const Case cases[] = {
       // The probe's read of its second span, seen in its second round: the stream is not
-      // used for the passes; seven reads of 4, then the 16 probe reads of 3 sectors that
-      // find where the copy lies.
-      {"seen by the probe", {{1, 40}}, 7 * 4 + 16 * 3, {}},
+      // used for the passes; seven reads of 4, then the third read of the track against
+      // paranoia's copy and the 16 probe reads of 3 sectors that find where the copy lies.
+      {"seen by the probe", {{1, 40}}, 7 * 4 + 600 + 16 * 3, {}},
       // The first pass's second read: the second pass sees a whole run of sectors differ.
-      // Five probes of three reads of 4, the first pass, the second up to sector 384, and
-      // the 16 probe reads of 3.
-      {"seen by the passes", {{16, 300}}, 5 * 3 * 4 + 600 + 384 + 16 * 3, {note}},
+      // Five probes of three reads of 4, the first pass, the second up to sector 384, the
+      // third read and the 16 probe reads of 3.
+      {"seen by the passes", {{16, 300}}, 5 * 3 * 4 + 600 + 384 + 600 + 16 * 3, {note}},
   };
   for (const Case& c : cases) {
     ScriptedDrive drive;
