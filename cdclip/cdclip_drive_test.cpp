@@ -163,12 +163,12 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
       {"none", {}, plain, none, Expect::exact},
       // Drives whose reads slip by a sample or two on many reads: both passes may agree on
       // a copy a sample off, which only reads apart from them can show.
-      {"jitter 1 sample on 50% of reads, stream not accurate, seed 1",
-       seeded(jitter(0.5, 1), 1), inaccurate_c2, short_limit, Expect::exact_or_failure},
-      {"jitter 1 sample on 50% of reads, stream not accurate, seed 2",
-       seeded(jitter(0.5, 1), 2), inaccurate_c2, short_limit, Expect::exact_or_failure},
-      {"jitter 1 sample on 50% of reads, stream not accurate, seed 3",
-       seeded(jitter(0.5, 1), 3), inaccurate_c2, short_limit, Expect::exact_or_failure},
+      {"jitter 1 sample on 50% of reads, stream not accurate, seed 1", seeded(jitter(0.5, 1), 1),
+       inaccurate_c2, short_limit, Expect::exact_or_failure},
+      {"jitter 1 sample on 50% of reads, stream not accurate, seed 2", seeded(jitter(0.5, 1), 2),
+       inaccurate_c2, short_limit, Expect::exact_or_failure},
+      {"jitter 1 sample on 50% of reads, stream not accurate, seed 3", seeded(jitter(0.5, 1), 3),
+       inaccurate_c2, short_limit, Expect::exact_or_failure},
       {"jitter 1 sample on every read", jitter(1.0, 1), plain, short_limit,
        Expect::exact_or_failure},
       {"jitter 2 samples on 80% of reads, no C2", jitter(0.8, 2), no_c2, short_limit,
@@ -373,9 +373,9 @@ TEST_F(CdclipDrive, TheSectorsTheDatabaseCannotSeeAreReadAgainBeforeOnePassCount
   const DiscImageLayout layout{lengths, {}, "disc.cue", ""};
   const DiscToc toc = generated_disc_toc(layout);
   const AccurateRipId id = accuraterip_id(toc);
-  server.put(database_url("/db", id),
-             {200, database_file(id, {pressing(toc, generated_disc_sums(layout), SumVersion::v2,
-                                               5)})});
+  server.put(
+      database_url("/db", id),
+      {200, database_file(id, {pressing(toc, generated_disc_sums(layout), SumVersion::v2, 5)})});
   const std::int32_t end = track_start(3) + lengths[2];
   const struct {
     std::string name;

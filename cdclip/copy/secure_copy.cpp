@@ -164,8 +164,8 @@ class SecureCopier {
     const std::int32_t end = track_.length_sectors;
     if (place_.first_audio && !rereads_agree(reader, window_, first, 0, unseen + (unseen < end)))
       return false;
-    if (place_.last_audio && !rereads_agree(reader, window_, first,
-                                            end - unseen - (unseen < end), unseen + (unseen < end)))
+    if (place_.last_audio && !rereads_agree(reader, window_, first, end - unseen - (unseen < end),
+                                            unseen + (unseen < end)))
       return false;
     // Read again from the drive's cache, they prove nothing.
     return reader.defeats_cache();
@@ -356,8 +356,8 @@ bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector,
       if (round == 0 || again == first[static_cast<std::size_t>(k)]) continue;
       bool any_alike = false;
       for (std::int32_t s = 0; s < span && !any_alike; ++s) {
-        const auto x = std::span(first[static_cast<std::size_t>(k)]).subspan(sector_bytes(s),
-                                                                             bytes_per_sector);
+        const auto x = std::span(first[static_cast<std::size_t>(k)])
+                           .subspan(sector_bytes(s), bytes_per_sector);
         const auto y = std::span(again).subspan(sector_bytes(s), bytes_per_sector);
         any_alike = std::equal(x.begin(), x.end(), y.begin());
       }

@@ -56,8 +56,8 @@ class PosixTrackFile final : public TrackFile {
   void read_at(std::uint64_t offset, std::span<std::uint8_t> bytes) const override {
     std::size_t done = 0;
     while (done < bytes.size()) {
-      const ssize_t got = ::pread(fd_, bytes.data() + done, bytes.size() - done,
-                                  static_cast<off_t>(offset + done));
+      const ssize_t got =
+          ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) fail_errno("cannot read back " + final_name_);
       if (got == 0) fail("cannot read back " + final_name_ + ": it ends early");

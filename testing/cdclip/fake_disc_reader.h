@@ -38,7 +38,7 @@ class FakeDiscReader final : public SectorReader {
   std::int64_t sectors_asked() const override { return asked; }
 
   bool c2 = false;
-  bool silent = false;  // the disc holds nothing but silence
+  bool silent = false;          // the disc holds nothing but silence
   int read_offset_samples = 0;  // +N: the disc's samples come N late
   std::map<std::int32_t, SectorFault> faults;
   bool overread_allowed = false;
