@@ -304,15 +304,9 @@ bool unseeable(const SweepCase& c, std::int64_t sector) {
 // tells a read from its cache from a read of the disc, so such a drive can give a re-read
 // from its cache and a wrong copy that agrees with itself (the man page says so).
 bool hides_its_cache(const SweepCase& c) {
-  if constexpr (requires {
-                  c.setup.buffer_kb;
-                  c.setup.cache_segments;
-                }) {
-    const std::int64_t cache_kb =
-        std::int64_t{c.setup.cache_sectors} * c.setup.cache_segments * 2352 / 1024;
-    return c.setup.cache_sectors > 0 && c.setup.buffer_kb >= 0 && c.setup.buffer_kb < cache_kb;
-  }
-  return false;
+  const std::int64_t cache_kb =
+      std::int64_t{c.setup.cache_sectors} * c.setup.cache_segments * 2352 / 1024;
+  return c.setup.cache_sectors > 0 && c.setup.buffer_kb >= 0 && c.setup.buffer_kb < cache_kb;
 }
 
 // The copy cdclip should make of the track, as samples of the disc (-1: silence): it takes

@@ -72,8 +72,9 @@ std::vector<std::int32_t> probe_spots(std::int32_t length_sectors, int count) {
   while (static_cast<int>(spots.size()) < count) {
     for (const int slot : order) {
       if (static_cast<int>(spots.size()) == count) break;
-      std::int32_t index = static_cast<std::int32_t>(1 + static_cast<std::int64_t>(usable) *
-                                                             (2 * slot + 1) / (2 * slots));
+      const std::int64_t twice_slot = std::int64_t{2} * slot, twice_slots = std::int64_t{2} * slots;
+      std::int32_t index =
+          static_cast<std::int32_t>(1 + std::int64_t{usable} * (twice_slot + 1) / twice_slots);
       // A probe's read (from index - 1) never starts where a pass's read starts, so that it
       // cannot repeat how the drive landed there.
       if ((index - 1) % (pass_read_sectors / 2) == 0 && index + 1 < length_sectors) ++index;

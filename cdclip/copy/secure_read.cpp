@@ -168,7 +168,7 @@ bool rereads_agree(SectorReader& reader, const TrackWindow& window, const FirstP
   const WindowRead got = read_window(reader, window, from, count, audio);
   if (!got.ok) return false;
   for (std::int32_t i = 0; i < count; ++i) {
-    const auto k = static_cast<std::size_t>(from + i);
+    const auto k = static_cast<std::size_t>(from) + static_cast<std::size_t>(i);
     if (first.states[k] != SectorState::clean || (!got.c2_flagged.empty() && got.c2_flagged[i]) ||
         hash_sector(std::span(audio).subspan(sector_bytes(i), bytes_per_sector)) != first.hashes[k])
       return false;

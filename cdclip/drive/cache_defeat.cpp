@@ -71,8 +71,9 @@ std::vector<std::int32_t> CacheDefeat::places(std::int32_t sector, std::int32_t 
   }
   if (end_ > from) free.push_back({from, end_, false});
   std::vector<std::int32_t> out;
-  for (auto it = free.rbegin(); it != free.rend(); ++it) {
-    for (std::int32_t p = it->end - length - 1; p >= it->first + 1; p -= step) out.push_back(p);
+  for (std::size_t r = free.size(); r-- > 0;) {
+    const auto& run = free[r];
+    for (std::int32_t p = run.end - length - 1; p >= run.first + 1; p -= step) out.push_back(p);
   }
   return out;
 }

@@ -32,6 +32,9 @@ std::int32_t audio_sectors(const cdrom_drive_t& drive) {
 class NotedReads final : public DriveReadTarget {
  public:
   NotedReads(DriveReadTarget& to, CacheDefeat& cache) : to_(to), cache_(cache) {}
+  NotedReads(const NotedReads&) = delete;
+  NotedReads& operator=(const NotedReads&) = delete;
+  virtual ~NotedReads() = default;
   long drive_read(void* buffer, lsn_t begin, long sectors) override {
     const long read = to_.drive_read(buffer, begin, sectors);
     if (read > 0) cache_.note_read(begin, static_cast<std::int32_t>(read));

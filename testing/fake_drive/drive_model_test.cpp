@@ -328,7 +328,7 @@ TEST(FakeDriveModel, TheSegmentedCacheAnswersRereadsUntilFarReadsPushTheRunOut) 
       block[8 + 7] = 2352 & 0xff;
       ASSERT_TRUE(d.model->command(select, block).good);
       const std::uint8_t read12[12] = {0xA8, 0x08, 0, 0, 0, 4, 0, 0, 0, 3, 0, 0};
-      d.data.assign(3 * fake_sector_bytes, 0);
+      d.data.assign(std::size_t{3} * fake_sector_bytes, 0);
       ASSERT_TRUE(d.model->command(read12, d.data).good);
     } else {
       ASSERT_TRUE(d.read_cd(4, 3).good);
