@@ -484,7 +484,8 @@ CaseResult run_case(const SweepCase& c, const fs::path& folder, const std::strin
     // Paranoia's overlap checks read only the tracks: there overread samples stay silent,
     // and the final line says how many.
     const bool overlap_path =
-        !c.setup.accurate_stream || r.err.find("overlap checks") != std::string::npos;
+        !c.setup.accurate_stream || r.err.find("overlap checks") != std::string::npos ||
+        r.err.find("paranoia's reads do not reach there") != std::string::npos;
     if (exact.verdict == Verdict::wrong && c.overread && overlap_path) {
       Comparison silent = compare(c, copy_sources(c, false), got);
       if (silent.verdict != Verdict::wrong) exact = silent;

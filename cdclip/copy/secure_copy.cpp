@@ -162,13 +162,30 @@ class SecureCopier {
     if (!place_.first_audio && !place_.last_audio) return true;
     const std::int32_t unseen = std::min(unseen_sectors, track_.length_sectors);
     const std::int32_t end = track_.length_sectors;
-    if (place_.first_audio && !rereads_agree(reader, window_, first, 0, unseen + (unseen < end)))
-      return false;
-    if (place_.last_audio && !rereads_agree(reader, window_, first, end - unseen - (unseen < end),
-                                            unseen + (unseen < end)))
-      return false;
+    const std::int32_t count = unseen + (unseen < end);
+    if (place_.first_audio && !unseen_agree(reader, first, 0, count)) return false;
+    if (place_.last_audio && !unseen_agree(reader, first, end - count, count)) return false;
     // Read again from the drive's cache, they prove nothing.
     return reader.defeats_cache();
+  }
+
+  // Track sectors [from, from + count) read again: by the drive's stream, whose C2 pointers
+  // it gives, as the first pass read them; after paranoia's reads, which give none and may
+  // read a sector wrong alike, by the drive's plain reads, as for the copy's third read.
+  bool unseen_agree(SectorReader& reader, const FirstPass& first, std::int32_t from,
+                    std::int32_t count) {
+    SectorReader* plain = drive_.plain_reader();
+    if (&reader == stream_ || !plain) return rereads_agree(reader, window_, first, from, count);
+    TrackWindow part = window_;
+    part.first_sector += from;
+    part.length_sectors = count;
+    const C2Check check = check_c2(
+        *plain, part,
+        [this, from](std::int32_t index, std::span<std::uint8_t> audio) {
+          copy_sector_(from + index, audio);
+        },
+        limits_for(*plain, second_pass));
+    return !check.ran_out_of_time && check.suspects.empty() && plain->defeats_cache();
   }
 
   // Paranoia's reads give no C2 pointers, and its two passes may read a sector wrong alike:
@@ -256,8 +273,9 @@ class SecureCopier {
     std::vector<std::string> notes;
     if (first.silent_samples > 0) {
       const char* why = first.overread_refused ? " (the drive refused to read there)"
-                        : options_.overread    ? ""
-                                            : " (CDCLIP_OVERREAD=1 reads them where the drive can)";
+                        : !options_.overread ? " (CDCLIP_OVERREAD=1 reads them where the drive can)"
+                        : reader.can_overread() ? ""
+                                                : " (paranoia's reads do not reach there)";
       notes.push_back(std::to_string(first.silent_samples) +
                       " samples of the track lie outside the disc's program area for the "
                       "read offset and are silence" +

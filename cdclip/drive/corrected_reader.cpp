@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/drive/cdio_messages.h"
@@ -88,7 +89,10 @@ ReadStatus CorrectedReader::read(std::int32_t first, std::int32_t count,
     if (!samples) {
       // Paranoia ended the read without audio: the drive's reads were cut off, or the
       // sector was given up (see gave_up_on_sector()), or the medium is gone.
-      forget();
+      if (gave_up)
+        abandon();
+      else
+        forget();
       if (const std::string why = cutoff_.reason(); !why.empty())
         return {false, sector + " not read: " + why};
       if (gave_up) return {false, sector + ": correction gave up"};
@@ -96,7 +100,7 @@ ReadStatus CorrectedReader::read(std::int32_t first, std::int32_t count,
       return {false, sector + (detail.empty() ? "" : " (" + detail + ")")};
     }
     if (gave_up) {
-      forget();
+      abandon();
       return {false, sector + ": correction gave up"};
     }
     copy_samples(samples, last_.data());
@@ -108,6 +112,16 @@ ReadStatus CorrectedReader::read(std::int32_t first, std::int32_t count,
 }
 
 bool CorrectedReader::gave_up_on_sector() const { return paranoia_events.skips > 0; }
+
+void CorrectedReader::abandon() {
+  // A paranoia that gave up a sector of a drive that slips on every read can hold one
+  // block of audio twice in its cache, and freeing it frees that block twice (a crash
+  // inside libcdio_paranoia). It is kept, unfreed and still reachable, until the program
+  // ends: a few of them at most, each of a few hundred kilobytes.
+  static std::vector<ParanoiaHandle::pointer> abandoned;
+  abandoned.push_back(paranoia_.release());
+  forget();
+}
 
 void CorrectedReader::forget() {
   paranoia_.reset();

@@ -60,6 +60,8 @@ class CorrectedReader final : public SectorReader {
  private:
   // Drops paranoia and the audio kept of the last sector read.
   void forget();
+  // Drops paranoia after it gave up a sector, without freeing it.
+  void abandon();
 
   cdrom_drive_t* drive_;
   std::int32_t disc_sectors_;
