@@ -2,7 +2,8 @@
 // fault. Every row ends in an exact copy, or in exit 1 with no WAV and no temporary file;
 // the one exception is a sector that reads wrong the same way every time on a drive that
 // gives no C2 flags, which no reading can tell from a good one. Prints the sectors read
-// per track sector and the time of each row. Needs root (mknod); skipped otherwise.
+// per track sector and the time of each row. The time limit holds on a drive that
+// paranoia would retry for many minutes. Needs root (mknod); skipped otherwise.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -88,6 +89,13 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
     f.sectors = {{kind, middle, count, tries}};
     return f;
   };
+  // In the track's last sectors, which the first pass leaves in the drive's cache.
+  const std::int32_t near_end = track_start(3) - 40;
+  auto late_sectors = [&](SectorFaultKind kind, int count, int tries) {
+    DriveFaults f;
+    f.sectors = {{kind, near_end, count, tries}};
+    return f;
+  };
   auto jitter = [](double share, int most) {
     DriveFaults f;
     f.jitter_share = share;
@@ -112,6 +120,16 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
   inaccurate.c2 = C2Support::absent;
   cached.cache_sectors = 1000;
   cached.c2 = C2Support::absent;
+  // Segmented caches, the drive giving no C2 flags: only reads from the disc can tell.
+  auto segmented = [](int segments, int sectors, int buffer_kb = -1) {
+    FakeDriveSetup s;
+    s.c2 = C2Support::absent;
+    s.cache_segments = segments;
+    s.cache_sectors = sectors;
+    s.buffer_kb = buffer_kb;
+    s.fua_ignored = true;
+    return s;
+  };
   overread.overread_lead_out = true;
   using Env = std::map<std::string, std::optional<std::string>>;
   const Env none;
@@ -126,8 +144,39 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
     int track = 2;
     int silent_end = 0;
   };
+  auto seeded = [](DriveFaults f, std::uint64_t seed) {
+    f.seed = seed;
+    return f;
+  };
+  auto jitter_and_drops = [&](int read_offset) {
+    DriveFaults f = jitter(1.0, 1);
+    f.drop_share = 0.5;
+    f.drop_max_samples = 1;
+    f.read_offset = read_offset;
+    return f;
+  };
+  FakeDriveSetup inaccurate_c2 = inaccurate;
+  inaccurate_c2.c2 = C2Support::honest;
+  const Env short_limit = {{"CDCLIP_TIME_LIMIT", "15"}};
+  const Env offset_6 = {{"CDCLIP_READ_OFFSET", "6"}, {"CDCLIP_TIME_LIMIT", "15"}};
   const Row rows[] = {
       {"none", {}, plain, none, Expect::exact},
+      // Drives whose reads slip by a sample or two on many reads: both passes may agree on
+      // a copy a sample off, which only reads apart from them can show.
+      {"jitter 1 sample on 50% of reads, stream not accurate, seed 1", seeded(jitter(0.5, 1), 1),
+       inaccurate_c2, short_limit, Expect::exact_or_failure},
+      {"jitter 1 sample on 50% of reads, stream not accurate, seed 2", seeded(jitter(0.5, 1), 2),
+       inaccurate_c2, short_limit, Expect::exact_or_failure},
+      {"jitter 1 sample on 50% of reads, stream not accurate, seed 3", seeded(jitter(0.5, 1), 3),
+       inaccurate_c2, short_limit, Expect::exact_or_failure},
+      {"jitter 1 sample on every read", jitter(1.0, 1), plain, short_limit,
+       Expect::exact_or_failure},
+      {"jitter 2 samples on 80% of reads, no C2", jitter(0.8, 2), no_c2, short_limit,
+       Expect::exact_or_failure},
+      {"jitter and drops of 1 sample, read offset 6", jitter_and_drops(6), plain, offset_6,
+       Expect::exact_or_failure},
+      {"1 sector wrong the same way every read, C2, stream not accurate",
+       sectors(SectorFaultKind::wrong_same, 1, 0), inaccurate_c2, none, Expect::failure},
       {"jitter on 10% of reads, up to 50 samples", jitter(0.1, 50), plain, none, Expect::exact},
       {"jitter on 50% of reads, up to 300 samples", jitter(0.5, 300), plain, none,
        Expect::exact_or_failure},
@@ -145,6 +194,24 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
        sectors(SectorFaultKind::wrong_first_reads, 10, 1), no_c2, none, Expect::exact},
       {"10 sectors wrong on the first read, a cache of 1000 sectors",
        sectors(SectorFaultKind::wrong_first_reads, 10, 1), cached, none, Expect::exact},
+      {"10 late sectors wrong on the first read, 4 cache segments of 500",
+       late_sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(4, 500), none,
+       Expect::exact},
+      {"10 late sectors wrong on the first read, 16 cache segments of 64",
+       late_sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(16, 64), none,
+       Expect::exact},
+      {"10 sectors wrong on the first read, 16 cache segments of 64",
+       sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(16, 64), none, Expect::exact},
+      {"10 late sectors wrong on the first read, 4x500 cache, says 0 KB",
+       late_sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(4, 500, 0), none,
+       Expect::exact},
+      {"10 late sectors wrong on the first read, 4x500 cache, says 64 KB",
+       late_sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(4, 500, 64), none,
+       Expect::exact},
+      // Far reads that exceed 8000 sectors do not fit on the disc beside the track.
+      {"10 late sectors wrong on the first read, 2 cache segments of 4000",
+       late_sectors(SectorFaultKind::wrong_first_reads, 10, 1), segmented(2, 4000), none,
+       Expect::failure},
       {"10 sectors wrong on the first read, stream not accurate",
        sectors(SectorFaultKind::wrong_first_reads, 10, 1), inaccurate, none, Expect::exact},
       {"10 sectors wrong the same way every read, C2", sectors(SectorFaultKind::wrong_same, 10, 0),
@@ -297,6 +364,93 @@ TEST_F(CdclipDrive, ADatabaseMatchMakesOnePassEnoughAndAnotherPressingReadsTwo) 
   EXPECT_EQ(server.requests().size(), 2u);
 }
 
+TEST_F(CdclipDrive, TheSectorsTheDatabaseCannotSeeAreReadAgainBeforeOnePassCounts) {
+  // The AccurateRip sums leave out the first five sectors of the disc's first track and the
+  // last five of its last. Read wrong on the first read only, on a drive without C2, they
+  // pass the database unseen: the copy reads them again, and since they differ, reads the
+  // second pass too. A clean first track takes one pass and the few sectors read again.
+  tunecut::testing::LoopbackHttpServer server;
+  const DiscImageLayout layout{lengths, {}, "disc.cue", ""};
+  const DiscToc toc = generated_disc_toc(layout);
+  const AccurateRipId id = accuraterip_id(toc);
+  server.put(
+      database_url("/db", id),
+      {200, database_file(id, {pressing(toc, generated_disc_sums(layout), SumVersion::v2, 5)})});
+  const std::int32_t end = track_start(3) + lengths[2];
+  const struct {
+    std::string name;
+    int track;
+    std::vector<tunecut::testing::SectorFault> faults;
+    bool one_pass;
+  } rows[] = {
+      {"first sectors of track 1", 1, {{SectorFaultKind::wrong_first_reads, 0, 5, 1}}, false},
+      {"last sectors of track 3", 3, {{SectorFaultKind::wrong_first_reads, end - 5, 5, 1}}, false},
+      {"clean track 1", 1, {}, true},
+  };
+  FakeDriveSetup no_c2;
+  no_c2.c2 = C2Support::absent;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::filesystem::path own = dir.path() / ("t" + std::to_string(&row - rows));
+    std::filesystem::create_directories(own);
+    DriveFaults faults;
+    faults.sectors = row.faults;
+    FakeDrive drive(own, files.cue, faults, no_c2);
+    const ProgramResult r = cdclip(drive, row.track,
+                                   {{"CDCLIP_READ_OFFSET", "0"},
+                                    {"CDCLIP_ACCURATERIP_URL", server.url() + "/db"},
+                                    {"no_proxy", "127.0.0.1"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(dir.read(wav_name(row.track)), exact_wav(row.track));
+    EXPECT_NE(r.err.find("AccurateRip: confidence 5"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("test CRC32") == std::string::npos, row.one_pass) << r.err;
+    const double per_sector = static_cast<double>(drive.sectors_read()) /
+                              lengths[static_cast<std::size_t>(row.track - 1)];
+    if (row.one_pass) {
+      EXPECT_LE(per_sector, 1.1);
+    }
+    std::filesystem::remove(dir.path() / wav_name(row.track));
+  }
+}
+
+TEST_F(CdclipDrive, ACacheThatCannotBeReadPastVerifiesOnlyWhatTheDatabaseConfirms) {
+  // Two segments of 4000 sectors: far reads of more than 8000 do not fit beside the track.
+  tunecut::testing::LoopbackHttpServer server;
+  const DiscImageLayout layout{lengths, {}, "disc.cue", ""};
+  const DiscToc toc = generated_disc_toc(layout);
+  const AccurateRipId id = accuraterip_id(toc);
+  server.put(
+      database_url("/db", id),
+      {200, database_file(id, {pressing(toc, generated_disc_sums(layout), SumVersion::v2, 5)})});
+  FakeDriveSetup setup;
+  setup.c2 = C2Support::absent;
+  setup.cache_segments = 2;
+  setup.cache_sectors = 4000;
+  for (const char* own : {"db", "none"}) std::filesystem::create_directories(dir.path() / own);
+  for (const bool database : {false, true}) {
+    SCOPED_TRACE(database ? "database" : "no database");
+    const std::filesystem::path own = dir.path() / (database ? "db" : "none");
+    FakeDrive drive(own, files.cue, {}, setup);
+    std::map<std::string, std::optional<std::string>> env = {{"CDCLIP_READ_OFFSET", "0"}};
+    if (database) {
+      env["CDCLIP_ACCURATERIP_URL"] = server.url() + "/db";
+      env["no_proxy"] = "127.0.0.1";
+    }
+    const ProgramResult r = cdclip(drive, 2, env);
+    if (database) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(dir.read(wav_name(2)), exact_wav(2));
+      EXPECT_NE(r.err.find("AccurateRip: confidence 5"), std::string::npos) << r.err;
+      std::filesystem::remove(dir.path() / wav_name(2));
+    } else {
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.err,
+                "cdclip: the drive's cache could not be read past on track 2; copy not verified\n");
+    }
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.bin", "disc.cue", "db", "none"}));
+  }
+}
+
 TEST_F(CdclipDrive, AnUnverifiedCopyIsKeptOnlyOnRequestAndTheOffsetIsForDrivesOnly) {
   DriveFaults bad;
   bad.sectors = {{SectorFaultKind::unreadable, track_start(2) + 100, 3, 0}};
@@ -338,6 +492,67 @@ TEST_F(CdclipDrive, FailsWithTheReasonWhenTheDriveLayerCannotBeLoaded) {
     EXPECT_EQ(r.err, "cdclip: cannot read audio from " + *env["CDCLIP_DEVICE"] + ": cannot load " +
                          refused + " (not found)\n");
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.bin", "disc.cue"}));
+  }
+}
+
+// A drive so bad that paranoia would retry for many minutes: the copy ends at its time
+// limit, with the reason, and leaves nothing behind.
+TEST_F(CdclipDrive, TheTimeLimitHoldsOnADriveThatParanoiaWouldRetryForMinutes) {
+  DriveFaults faults;
+  faults.read_offset = 30;
+  faults.jitter_share = 1.0;
+  faults.jitter_max_samples = 100;
+  const std::int32_t start = track_start(2);
+  faults.sectors = {{SectorFaultKind::unreadable, start + 300, 40, 0},
+                    {SectorFaultKind::wrong_random, start + 1000, 40, 0}};
+  FakeDriveSetup setup;
+  setup.accurate_stream = false;  // read through paranoia
+  setup.c2 = C2Support::absent;
+  const std::set<std::string> before = names_in(dir.path());
+  FakeDrive drive(dir.path(), files.cue, faults, setup);
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramResult r =
+      cdclip(drive, 2, {{"CDCLIP_READ_OFFSET", "+30"}, {"CDCLIP_TIME_LIMIT", "4"}});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("cdclip: time limit of 4 s reached on track 2 in the "), std::string::npos)
+      << r.err;
+  EXPECT_LT(seconds, 4 + 5) << r.err;
+  EXPECT_EQ(names_in(dir.path()), before) << "no WAV, no temporary file";
+}
+
+// Every read jitters on the first track under a read offset, with overread asked for:
+// paranoia was seeked again after it had read, which crashed inside it. The copy ends in an
+// exact file or a failure, never a signal.
+TEST_F(CdclipDrive, ADriveThatJittersOnEveryReadAtTheDiscsStartEndsWithoutACrash) {
+  lengths = track_lengths(3, 8);
+  files = write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
+  bin = dir.read("disc.bin");
+  DriveFaults faults;
+  faults.read_offset = -30;
+  faults.jitter_share = 1.0;
+  faults.jitter_max_samples = 30;
+  faults.seed = 1068;
+  faults.sectors = {{SectorFaultKind::unreadable, 718, 5, 5},
+                    {SectorFaultKind::wrong_same, 579, 5, 0}};
+  FakeDriveSetup setup;
+  setup.c2 = C2Support::never_set;
+  setup.accurate_stream = false;
+  setup.far_seek_sectors = 0;
+  const std::set<std::string> before = names_in(dir.path());
+  FakeDrive drive(dir.path(), files.cue, faults, setup);
+  const ProgramResult r = cdclip(
+      drive, 1,
+      {{"CDCLIP_READ_OFFSET", "-30"}, {"CDCLIP_OVERREAD", "1"}, {"CDCLIP_TIME_LIMIT", "60"}});
+  EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code << ": " << r.err;
+  if (r.exit_code == 0) {
+    // The first 30 samples lie in the lead-in, which the drive refuses: silence.
+    std::string want = exact_wav(1);
+    std::fill_n(want.begin() + wav_header_bytes, 30 * frame_bytes, '\0');
+    EXPECT_TRUE(dir.read(wav_name(1)) == want) << r.err;
+  } else {
+    EXPECT_EQ(names_in(dir.path()), before) << r.err;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
@@ -88,9 +89,22 @@ ProgramResult run_program(const ProgramRun& run) {
     in_fd = -1;
   }
   int open_outputs = 2;
+  const auto deadline = std::chrono::steady_clock::now() + run.kill_after;
   while (open_outputs > 0 || in_fd >= 0) {
     pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_fd, POLLOUT, 0}};
-    check(sys::retry_on_eintr([&] { return ::poll(fds, 3, -1); }) >= 0, "poll");
+    int wait_ms = -1;
+    if (run.kill_after.count() > 0 && !result.killed) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        // Its pipes close as it dies; what it wrote until then is read to the end.
+        ::kill(pid, SIGKILL);
+        result.killed = true;
+      } else {
+        wait_ms = static_cast<int>(left.count());
+      }
+    }
+    check(sys::retry_on_eintr([&] { return ::poll(fds, 3, wait_ms); }) >= 0, "poll");
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) {
         char buf[65536];

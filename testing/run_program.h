@@ -2,6 +2,7 @@
 // standard output and standard error captured whole, the wait status read.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -18,11 +19,14 @@ struct ProgramRun {
   bool clear_env = false;  // start from an empty environment instead of the test's own
   std::string stdin_bytes;
   bool stdin_closed = false;  // no standard input at all (/dev/null otherwise gets stdin_bytes)
+  // Killed (SIGKILL) once it has run this long; zero: waited for as long as it runs.
+  std::chrono::milliseconds kill_after{0};
 };
 
 struct ProgramResult {
   int exit_code = -1;   // -1 when the program was ended by a signal
   int term_signal = 0;  // the signal that ended it, 0 when it exited
+  bool killed = false;  // ended by the SIGKILL of kill_after
   std::string out;      // standard output
   std::string err;      // standard error
 };

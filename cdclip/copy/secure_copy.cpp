@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "cdclip/copy/c2_check.h"
+#include "cdclip/copy/read_alignment.h"
 #include "cdclip/copy/secure_read.h"
 #include "cdclip/copy/wav_start.h"
 #include "cdclip/disc/cd_audio.h"
@@ -24,6 +26,17 @@ constexpr std::int32_t unsteady_run_sectors = 16;
 // the first read it makes after a start, so a pass whose first read slipped is shifted
 // as a whole; another try starts afresh.
 constexpr int corrected_tries = 4;
+// The sectors at the start of the disc's first audio track and at the end of its last that
+// the AccurateRip sums leave out (five sectors' worth of samples, less one sample).
+constexpr std::int32_t unseen_sectors = 5;
+
+// The track sectors up to the last one that `first` read: from the deadline on the drive
+// gives nothing.
+std::int32_t sectors_reached(const FirstPass& first) {
+  const auto last = std::find_if(first.states.rbegin(), first.states.rend(),
+                                 [](SectorState s) { return s != SectorState::unreadable; });
+  return static_cast<std::int32_t>(first.states.rend() - last);
+}
 
 std::string offset_text(int samples) { return (samples > 0 ? "+" : "") + std::to_string(samples); }
 
@@ -86,6 +99,7 @@ class SecureCopier {
   SecureCopier& operator=(const SecureCopier&) = delete;
 
   CopyResult copy() {
+    drive_.set_deadline(deadline_);
     stream_ = drive_.stream_reader();
     readers_ = readers_in_turn(drive_, stream_, track_);
     for (std::size_t r = 0; r < readers_.size(); ++r) {
@@ -105,22 +119,112 @@ class SecureCopier {
   };
 
   // The passes with `reader`: the verified audio, or none when the drive's stream slipped
-  // and the next reader is to start afresh.
+  // or its reads did not agree on where the audio lies, and the next reader is to start
+  // afresh.
   std::optional<Verified> read_with(SectorReader& reader, bool last_reader) {
     const FirstPass first =
         read_first_pass(reader, window_, place_, to_file_, limits_for(reader, first_pass));
     if (first.ran_out_of_time)
       fail(time_limit_reached() + " on track " + std::to_string(track_.number) +
-           " in the first pass; copy not verified");
+           " in the first pass, " + std::to_string(sectors_reached(first)) + " of " +
+           std::to_string(track_.length_sectors) + " sectors read; copy not verified");
     // The database knows these sums from other copies of the disc: the first pass is the
-    // disc's audio, and a second would only read it again.
-    if (first.not_clean() == 0 && options_.first_pass_confirmed &&
-        options_.first_pass_confirmed(first.sums))
+    // disc's audio where the sums see it, at the disc's own alignment, and a second pass
+    // would only read it again. The sums leave out the first sectors of the disc's first
+    // audio track and the last ones of its last: those are read again and must agree.
+    if (first.not_clean() == 0 && database_confirms(first.sums) &&
+        unseen_sectors_agree(reader, first))
       return Verified{first.sums, std::nullopt, notes(first, reader)};
     const SecondPass second =
         read_second_pass(reader, window_, place_, first, to_file_, limits_for(reader, second_pass));
     if (!second_pass_holds(second, last_reader)) return std::nullopt;
+    // Reads that may have come from the drive's cache agree with the first pass anyway.
+    if (!reader.defeats_cache()) cache_not_defeated();
+    if (&reader != stream_) check_c2_flags();
+    // Sums the database knows fix the alignment; without them the drive's reads must show it.
+    if (!database_confirms(second.sums) && !alignment_holds(reader, last_reader))
+      return std::nullopt;
     return Verified{second.sums, second.test_crc32, notes(first, reader)};
+  }
+
+  [[noreturn]] void cache_not_defeated() {
+    keep_and_fail("the drive's cache could not be read past on track " +
+                  std::to_string(track_.number) + "; copy not verified");
+  }
+
+  bool database_confirms(const Sums& sums) const {
+    return options_.first_pass_confirmed && options_.first_pass_confirmed(sums);
+  }
+
+  // The sectors that the database's sums leave out, read again past the cache: whether they
+  // agree with the first pass.
+  bool unseen_sectors_agree(SectorReader& reader, const FirstPass& first) {
+    if (!place_.first_audio && !place_.last_audio) return true;
+    const std::int32_t unseen = std::min(unseen_sectors, track_.length_sectors);
+    const std::int32_t end = track_.length_sectors;
+    const std::int32_t count = unseen + (unseen < end);
+    if (place_.first_audio && !unseen_agree(reader, first, 0, count)) return false;
+    if (place_.last_audio && !unseen_agree(reader, first, end - count, count)) return false;
+    // Read again from the drive's cache, they prove nothing.
+    return reader.defeats_cache();
+  }
+
+  // Track sectors [from, from + count) read again: by the drive's stream, whose C2 pointers
+  // it gives, as the first pass read them; after paranoia's reads, which give none and may
+  // read a sector wrong alike, by the drive's plain reads, as for the copy's third read.
+  bool unseen_agree(SectorReader& reader, const FirstPass& first, std::int32_t from,
+                    std::int32_t count) {
+    SectorReader* plain = drive_.plain_reader();
+    if (&reader == stream_ || !plain) return rereads_agree(reader, window_, first, from, count);
+    TrackWindow part = window_;
+    part.first_sector += from;
+    part.length_sectors = count;
+    const C2Check check = check_c2(
+        *plain, part,
+        [this, from](std::int32_t index, std::span<std::uint8_t> audio) {
+          copy_sector_(from + index, audio);
+        },
+        limits_for(*plain, second_pass));
+    return !check.ran_out_of_time && check.suspects.empty() && plain->defeats_cache();
+  }
+
+  // Paranoia's reads give no C2 pointers, and its two passes may read a sector wrong alike:
+  // the track is read a third time through the drive's plain reads (with C2 pointers where
+  // the drive gives them), and a sector flagged, or read otherwise than the copy, on every
+  // read again fails the copy.
+  void check_c2_flags() {
+    SectorReader* plain = drive_.plain_reader();
+    if (!plain) return;
+    const C2Check check = check_c2(*plain, window_, copy_sector_, limits_for(*plain, second_pass));
+    if (!plain->defeats_cache()) cache_not_defeated();
+    if (check.ran_out_of_time)
+      keep_and_fail(time_limit_reached() + " on track " + std::to_string(track_.number) +
+                    " while checking C2 pointers; copy not verified");
+    if (!check.suspects.empty())
+      keep_and_fail("copy not verified: " +
+                    suspects_text(track_, window_, check.suspects,
+                                  plain->gives_c2()
+                                      ? "no read without C2 flags holds the copy's audio"
+                                      : "no third read holds the copy's audio"));
+  }
+
+  // Whether the drive's reads, made apart from the passes, find the copy's audio where the
+  // copy has it; fails on the last reader when they do not.
+  bool alignment_holds(SectorReader& reader, bool last_reader) {
+    SectorReader* plain = drive_.plain_reader();
+    SectorReader& prober = plain ? *plain : reader;
+    const AlignmentVote vote =
+        vote_on_alignment(prober, window_, copy_sector_, limits_for(prober, second_pass));
+    if (vote.ran_out_of_time)
+      keep_and_fail(time_limit_reached() + " on track " + std::to_string(track_.number) +
+                    " while checking where the drive's reads land; copy not verified");
+    if (!prober.defeats_cache()) cache_not_defeated();
+    if (vote.established) return true;
+    const std::string seen = vote.seen_text();
+    if (last_reader)
+      keep_and_fail("the drive's reads do not agree on where the audio lies on track " +
+                    std::to_string(track_.number) + ": " + seen + "; copy not verified");
+    return false;
   }
 
   // Fails unless `second` verified the whole track; gives false instead when the drive's
@@ -134,9 +238,10 @@ class SecureCopier {
     if (second.unsteady) return false;  // the next reader, or a fresh start, corrects the slip
     if (second.ran_out_of_time) {
       const std::string where =
-          second.suspects.empty()
-              ? " on track " + std::to_string(track_.number)
-              : ": " + suspects_text(track_, window_, second.suspects, second.first_fault);
+          " on track " + std::to_string(track_.number) + " in the second pass" +
+          (second.suspects.empty()
+               ? ""
+               : ": " + suspects_text(track_, window_, second.suspects, second.first_fault));
       keep_and_fail(time_limit_reached() + where + "; copy not verified");
     }
     if (!second.suspects.empty())
@@ -168,8 +273,9 @@ class SecureCopier {
     std::vector<std::string> notes;
     if (first.silent_samples > 0) {
       const char* why = first.overread_refused ? " (the drive refused to read there)"
-                        : options_.overread    ? ""
-                                            : " (CDCLIP_OVERREAD=1 reads them where the drive can)";
+                        : !options_.overread ? " (CDCLIP_OVERREAD=1 reads them where the drive can)"
+                        : reader.can_overread() ? ""
+                                                : " (paranoia's reads do not reach there)";
       notes.push_back(std::to_string(first.silent_samples) +
                       " samples of the track lie outside the disc's program area for the "
                       "read offset and are silence" +
@@ -225,6 +331,9 @@ class SecureCopier {
   const AudioSink to_file_ = [this](std::int32_t index, std::span<const std::uint8_t> audio) {
     file_.write_at(wav_header_bytes + sector_bytes(index), audio);
   };
+  const CopySector copy_sector_ = [this](std::int32_t index, std::span<std::uint8_t> audio) {
+    file_.read_at(wav_header_bytes + sector_bytes(index), audio);
+  };
 };
 
 }  // namespace
@@ -236,28 +345,45 @@ std::chrono::seconds time_limit_for(std::int32_t length_sectors) {
 
 bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector,
                          std::int32_t length_sectors) {
-  constexpr std::int32_t span = 24;
-  if (length_sectors < 3 * span + 2) return true;  // too short to tell; the passes still compare
-  std::vector<std::uint8_t> a(sector_bytes(span)), b(sector_bytes(span));
-  std::vector<std::uint8_t> c2a(reader.gives_c2() ? span * c2_bytes_per_sector : 0),
-      c2b(c2a.size());
-  for (int probe = 0; probe < 3; ++probe) {
-    const std::int32_t at = first_sector + (length_sectors - span - 1) * (2 * probe + 1) / 6;
-    reader.defeat_cache(at);
-    if (!reader.read(at, span, a, c2a).ok) continue;
-    reader.defeat_cache(at);
-    if (!reader.read(at + 1, span, b, c2b).ok) continue;
-    // Sector at + 1 + k of the second read is sector k + 1 of the first. A slip moves
-    // every sector of a read; bad sectors on the disc leave the others alike.
-    bool any_alike = false;
-    for (std::int32_t k = 0; k + 1 < span && !any_alike; ++k) {
-      const auto x = std::span(a).subspan(sector_bytes(k + 1), bytes_per_sector);
-      const auto y = std::span(b).subspan(sector_bytes(k), bytes_per_sector);
-      any_alike = std::equal(x.begin(), x.end(), y.begin());
+  constexpr std::int32_t span = 4;
+  constexpr int reads = 3;
+  constexpr int spans = 5;
+  if (length_sectors < spans * span + 2) return true;  // too short to tell; the passes compare
+  // Each span is read several times from the disc and must come back the same every time.
+  // A read that lands elsewhere moves every sector of it; a bad sector on the disc leaves
+  // the others alike, and such a span tells nothing either way. The spans are read in
+  // rounds, one defeat of the cache before each.
+  std::vector<std::vector<std::uint8_t>> first(spans);
+  std::vector<bool> faulty(spans, false);
+  std::vector<std::uint8_t> again(sector_bytes(span));
+  std::vector<std::uint8_t> c2(reader.gives_c2() ? span * c2_bytes_per_sector : 0);
+  auto start_of = [&](int k) {
+    return first_sector + (length_sectors - span - 1) * (2 * k + 1) / (2 * spans);
+  };
+  for (int round = 0; round < reads; ++round) {
+    reader.defeat_cache(start_of(0));
+    for (int k = 0; k < spans; ++k) {
+      if (faulty[static_cast<std::size_t>(k)]) continue;
+      std::vector<std::uint8_t>& into = round == 0 ? first[static_cast<std::size_t>(k)] : again;
+      into.resize(sector_bytes(span));
+      if (!reader.read(start_of(k), span, into, c2).ok ||
+          std::find_if(c2.begin(), c2.end(), [](std::uint8_t b) { return b != 0; }) != c2.end()) {
+        faulty[static_cast<std::size_t>(k)] = true;
+        continue;
+      }
+      if (round == 0 || again == first[static_cast<std::size_t>(k)]) continue;
+      bool any_alike = false;
+      for (std::int32_t s = 0; s < span && !any_alike; ++s) {
+        const auto x = std::span(first[static_cast<std::size_t>(k)])
+                           .subspan(sector_bytes(s), bytes_per_sector);
+        const auto y = std::span(again).subspan(sector_bytes(s), bytes_per_sector);
+        any_alike = std::equal(x.begin(), x.end(), y.begin());
+      }
+      if (!any_alike) return false;
+      faulty[static_cast<std::size_t>(k)] = true;
     }
-    if (!any_alike) return false;
   }
-  return true;
+  return std::find(faulty.begin(), faulty.end(), false) != faulty.end();
 }
 
 CopyResult copy_securely(DriveReaders& drive, const TrackSpan& track, const TrackPlace& place,

@@ -26,8 +26,9 @@ struct SecureOptions {
   // The time the copy of the track may take; none: time_limit_for(the track).
   std::optional<std::chrono::seconds> time_limit;
   int most_rereads = 16;
-  // Whether another source (the AccurateRip database) vouches for a clean first pass with
-  // these sums, so that no second pass is read; none: always two passes.
+  // Whether another source (the AccurateRip database) vouches for these sums: for a clean
+  // first pass, so that no second pass is read, or for the verified copy, whose alignment
+  // the sums then prove; none: always two passes and the drive's reads show the alignment.
   std::function<bool(const Sums&)> first_pass_confirmed;
 };
 
@@ -41,8 +42,8 @@ CopyResult copy_securely(DriveReaders& drive, const TrackSpan& track, const Trac
                          TrackFile& file, Progress& progress,
                          const std::function<int()>& stop_signal, const SecureOptions& options);
 
-// Whether the drive's stream gives the same audio when a span is read at two alignments,
-// a few times over; a drive that jitters does not.
+// Whether the drive's stream gives the same audio every time a span is read from the disc,
+// for a few spans; a drive whose reads land at different places does not.
 bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector,
                          std::int32_t length_sectors);
 

@@ -34,7 +34,9 @@ class ScriptedDrive final : public DriveReaders {
   ScriptedDrive() : stream(disc_sectors), corrected(disc_sectors) {}
   std::string identity() const override { return "TUNECUT SCRIPTED 1.0"; }
   SectorReader* stream_reader() override { return offers_stream ? &stream : nullptr; }
+  SectorReader* plain_reader() override { return &stream; }
   SectorReader& corrected_reader() override { return corrected; }
+  void set_deadline(std::chrono::steady_clock::time_point) override {}
   void same_disc_for_both() {
     corrected.faults = stream.faults;
     corrected.read_offset_samples = stream.read_offset_samples;
@@ -209,11 +211,14 @@ TEST(SecureCopy, AStreamThatSlipsIsReadWithOverlapChecksInstead) {
   };
   const std::string note = "the drive's stream slipped; read again with overlap checks";
   const Case cases[] = {
-      // The probe's second read: the stream is not used for the passes; two reads of 24.
-      {"seen by the probe", {{1, 40}}, 48, {}},
+      // The probe's read of its second span, seen in its second round: the stream is not
+      // used for the passes; seven reads of 4, then the third read of the track against
+      // paranoia's copy and the 16 probe reads of 3 sectors that find where the copy lies.
+      {"seen by the probe", {{1, 40}}, 7 * 4 + 600 + 16 * 3, {}},
       // The first pass's second read: the second pass sees a whole run of sectors differ.
-      // Three probes of two reads of 24, two passes of 600, a far read.
-      {"seen by the passes", {{7, 300}}, 1345, {note}},
+      // Five probes of three reads of 4, the first pass, the second up to sector 384, the
+      // third read and the 16 probe reads of 3.
+      {"seen by the passes", {{16, 300}}, 5 * 3 * 4 + 600 + 384 + 600 + 16 * 3, {note}},
   };
   for (const Case& c : cases) {
     ScriptedDrive drive;
@@ -238,7 +243,8 @@ TEST(SecureCopy, OnePassIsEnoughOnlyWhenItIsCleanAndTheDatabaseConfirmsIt) {
   const Case cases[] = {
       {"clean, confirmed", false, true, true, true},
       {"clean, not confirmed", false, false, true, false},
-      {"flagged, would be confirmed", true, true, false, false},
+      // Asked only of the copy that the two passes verified.
+      {"flagged, would be confirmed", true, true, true, false},
   };
   for (const Case& c : cases) {
     ScriptedDrive drive;
@@ -261,16 +267,41 @@ TEST(SecureCopy, OnePassIsEnoughOnlyWhenItIsCleanAndTheDatabaseConfirmsIt) {
     if (asked) {
       EXPECT_EQ(asked->crc32, crc) << c.name;
     }
-    // One pass: no test CRC, and the drive read the probe's 3 x 48 sectors and the track once.
+    // One pass: no test CRC, and the drive read the probe's 5 x 3 x 4 sectors and the track
+    // once; two passes: the track twice, and the 16 probe reads of 3 sectors unless the
+    // database confirmed the copy.
     EXPECT_EQ(out.copy.test_crc32.has_value(), !c.one_pass) << c.name;
     if (c.one_pass) {
-      EXPECT_EQ(drive.stream.asked, 144 + 600) << c.name;
+      EXPECT_EQ(drive.stream.asked, 60 + 600) << c.name;
     } else {
-      EXPECT_GE(drive.stream.asked, 144 + 2 * 600) << c.name;
+      EXPECT_GE(drive.stream.asked, 60 + 2 * 600 + (c.database_confirms ? 0 : 48)) << c.name;
     }
     EXPECT_EQ(out.copy.sectors_asked, drive.stream.asked) << c.name;
     EXPECT_EQ(out.copy.reader, "drive TUNECUT SCRIPTED 1.0, read offset 0") << c.name;
     EXPECT_EQ(out.copy.notes, std::vector<std::string>{}) << c.name;
+  }
+}
+
+TEST(SecureCopy, ADriveWhoseCacheCannotBeDefeatedVerifiesOnlyWhatTheDatabaseConfirms) {
+  for (const bool confirms : {false, true}) {
+    ScriptedDrive drive;
+    for (FakeDiscReader* reader : {&drive.stream, &drive.corrected}) {
+      reader->caches = true;
+      reader->defeats = false;
+    }
+    SecureOptions options;
+    options.first_pass_confirmed = [&](const Sums&) { return confirms; };
+    options.suspect_name = "TRACK02.suspect.wav";
+    const Outcome out = copy_track(drive, 2, options);
+    if (confirms) {
+      EXPECT_EQ(out.failure, "");
+      EXPECT_TRUE(audio_of(out.file) == expected_audio(drive, 2));
+    } else {
+      EXPECT_EQ(out.failure,
+                "the drive's cache could not be read past on track 2; copy not verified; the "
+                "unverified copy is kept as TRACK02.suspect.wav");
+      EXPECT_EQ(out.file.finished_as, "TRACK02.suspect.wav");
+    }
   }
 }
 
@@ -343,7 +374,8 @@ TEST(SecureCopy, TheTimeLimitEndsACopyOfABadSectorAndTheSuspectCopyIsKept) {
   SecureOptions options;
   options.time_limit = std::chrono::seconds(0);
   EXPECT_EQ(copy_track(drive, 2, options).failure,
-            "time limit of 0 s reached on track 2 in the first pass; copy not verified");
+            "time limit of 0 s reached on track 2 in the first pass, 0 of 600 sectors read; copy "
+            "not verified");
 
   options.time_limit.reset();
   options.suspect_name = "TRACK002.suspect.wav";

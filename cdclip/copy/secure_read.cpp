@@ -117,16 +117,18 @@ std::int32_t FirstPass::not_clean() const {
       states.begin(), states.end(), [](SectorState s) { return s != SectorState::clean; }));
 }
 
-// Reads the track in order, a chunk at a time, and hands each chunk to `use(index, audio,
-// chunk)`, which returns false to end the pass there. False when the time ran out first.
+// Reads the track in order, a chunk at a time (the first of `first_chunk` sectors), and
+// hands each chunk to `use(index, audio, chunk)`, which returns false to end the pass
+// there. False when the time ran out first.
 template <typename Use>
 bool read_in_chunks(SectorReader& reader, const TrackWindow& window, const PassLimits& limits,
-                    Use&& use) {
+                    Use&& use, std::int32_t first_chunk = pass_read_sectors) {
   std::vector<std::uint8_t> buffer(sector_bytes(pass_read_sectors));
   for (std::int32_t done = 0; done < window.length_sectors;) {
     check_stop(limits);
     if (out_of_time(limits)) return false;
-    const std::int32_t count = std::min(pass_read_sectors, window.length_sectors - done);
+    const std::int32_t count =
+        std::min(done == 0 ? first_chunk : pass_read_sectors, window.length_sectors - done);
     const auto audio = std::span(buffer).first(sector_bytes(count));
     const ChunkRead chunk = read_chunk(reader, window, done, count, audio, limits);
     if (!use(done, audio, chunk)) return true;
@@ -156,6 +158,22 @@ FirstPass read_first_pass(SectorReader& reader, const TrackWindow& window, const
       });
   pass.sums = sums.sums();
   return pass;
+}
+
+bool rereads_agree(SectorReader& reader, const TrackWindow& window, const FirstPass& first,
+                   std::int32_t from, std::int32_t count) {
+  if (count <= 0) return true;
+  std::vector<std::uint8_t> audio(sector_bytes(count));
+  reader.defeat_cache(disc_sector_of(window, from));
+  const WindowRead got = read_window(reader, window, from, count, audio);
+  if (!got.ok) return false;
+  for (std::int32_t i = 0; i < count; ++i) {
+    const auto k = static_cast<std::size_t>(from) + static_cast<std::size_t>(i);
+    if (first.states[k] != SectorState::clean || (!got.c2_flagged.empty() && got.c2_flagged[i]) ||
+        hash_sector(std::span(audio).subspan(sector_bytes(i), bytes_per_sector)) != first.hashes[k])
+      return false;
+  }
+  return true;
 }
 
 SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
@@ -232,7 +250,11 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
         }
         sums.add(audio);
         return true;
-      });
+      },
+      // Its reads start half a read later than the first pass's, so that each of them
+      // overlaps two of the first pass's: the two passes agree only where all those reads
+      // landed alike, never on the strength of two reads that both started at one place.
+      pass_read_sectors / 2);
   pass.sums = sums.sums();
   return pass;
 }

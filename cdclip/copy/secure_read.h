@@ -79,4 +79,9 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
                             const TrackPlace& place, const FirstPass& first, const AudioSink& patch,
                             const PassLimits& limits);
 
+// Whether track sectors [from, from + count), read again past the drive's cache, come back
+// clean and as `first` read them.
+bool rereads_agree(SectorReader& reader, const TrackWindow& window, const FirstPass& first,
+                   std::int32_t from, std::int32_t count);
+
 }  // namespace tunecut::cdclip

@@ -35,6 +35,9 @@ class SectorReader {
   // Makes the next read of sectors near `sector` come from the disc, not from a copy
   // that the drive's cache or the reading layer kept of an earlier read.
   virtual void defeat_cache(std::int32_t sector) = 0;
+  // False once a defeat of the cache could not be made (or no defeat can be): reads since
+  // may have come from the drive's cache, and two of them agreeing proves nothing.
+  virtual bool defeats_cache() const = 0;
   // Sectors asked of the drive so far, for the figures.
   virtual std::int64_t sectors_asked() const = 0;
 };

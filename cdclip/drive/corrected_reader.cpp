@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/drive/cdio_messages.h"
@@ -18,13 +19,11 @@ namespace {
 // callback has no room for a pointer of ours; cdclip reads one disc at a time.
 struct ParanoiaEvents {
   int skips = 0;
-  int read_errors = 0;
 };
 ParanoiaEvents paranoia_events;
 
 void note_paranoia_event(long, paranoia_cb_mode_t mode) {
   if (mode == PARANOIA_CB_SKIP) ++paranoia_events.skips;
-  if (mode == PARANOIA_CB_READERR) ++paranoia_events.read_errors;
 }
 
 // Paranoia hands out samples in the machine's order; the file wants little-endian.
@@ -54,46 +53,86 @@ ParanoiaHandle new_paranoia(cdrom_drive_t* drive) {
 ReadStatus CorrectedReader::read(std::int32_t first, std::int32_t count,
                                  std::span<std::uint8_t> audio, std::span<std::uint8_t>) {
   const ParanoiaLibrary& library = paranoia_library();
-  if (!paranoia_) {
+  if (const std::string why = cutoff_.reason(); !why.empty()) {
+    forget();
+    return {false, "sector " + std::to_string(first) + " not read: " + why};
+  }
+  std::int32_t i = 0;
+  // Under a read offset the next read of a pass starts one sector back, at the sector
+  // that this one ended with: the audio kept of it serves, and paranoia reads on.
+  if (count > 0 && has_last_ && first == next_ - 1) {
+    std::memcpy(audio.data(), last_.data(), bytes_per_sector);
+    i = 1;
+  }
+  if (i < count && first + i != next_) {
+    // A paranoia is seeked once, before its first read, as cd-paranoia does with it: a
+    // later seek drops its verified audio but keeps its drift figures, and the next drift
+    // correction then reads the audio that is gone (a crash inside libcdio_paranoia).
+    // Any other start is a fresh paranoia's.
+    forget();
     paranoia_ = new_paranoia(drive_);
-    next_ = -1;
-  }
-  if (first != next_) {
-    if (library.cdio_paranoia_seek(paranoia_.get(), first, SEEK_SET) == -1) {
-      next_ = -1;
-      return {false, "sector " + std::to_string(first) + " (sector " + std::to_string(first) +
-                         " lies outside the audio tracks)"};
+    if (library.cdio_paranoia_seek(paranoia_.get(), first + i, SEEK_SET) == -1) {
+      forget();
+      return {false, "sector " + std::to_string(first + i) + " (sector " +
+                         std::to_string(first + i) + " lies outside the audio tracks)"};
     }
-    next_ = first;
+    next_ = first + i;
   }
-  for (std::int32_t i = 0; i < count; ++i) {
+  for (; i < count; ++i) {
     paranoia_events = {};
     clear_library_message();
     const std::int16_t* samples =
         library.cdio_paranoia_read_limited(paranoia_.get(), note_paranoia_event, max_retries);
+    const bool gave_up = paranoia_events.skips > 0;
+    paranoia_events = {};
     const std::string sector = "sector " + std::to_string(first + i);
     if (!samples) {
-      next_ = -1;
+      // Paranoia ended the read without audio: the drive's reads were cut off, or the
+      // sector was given up (see gave_up_on_sector()), or the medium is gone.
+      if (gave_up)
+        abandon();
+      else
+        forget();
+      if (const std::string why = cutoff_.reason(); !why.empty())
+        return {false, sector + " not read: " + why};
+      if (gave_up) return {false, sector + ": correction gave up"};
       const std::string& detail = last_library_message();
       return {false, sector + (detail.empty() ? "" : " (" + detail + ")")};
     }
-    if (paranoia_events.skips > 0) {
-      next_ = -1;
-      return {false, sector + ": correction gave up (" +
-                         std::to_string(paranoia_events.read_errors) + " read errors)"};
+    if (gave_up) {
+      abandon();
+      return {false, sector + ": correction gave up"};
     }
-    copy_samples(samples, audio.data() + sector_bytes(i));
+    copy_samples(samples, last_.data());
+    std::memcpy(audio.data() + sector_bytes(i), last_.data(), bytes_per_sector);
+    has_last_ = true;
     ++next_;
   }
   return {};
 }
 
-void CorrectedReader::defeat_cache(std::int32_t sector) {
+bool CorrectedReader::gave_up_on_sector() const { return paranoia_events.skips > 0; }
+
+void CorrectedReader::abandon() {
+  // A paranoia that gave up a sector of a drive that slips on every read can hold one
+  // block of audio twice in its cache, and freeing it frees that block twice (a crash
+  // inside libcdio_paranoia). It is kept, unfreed and still reachable, until the program
+  // ends: a few of them at most, each of a few hundred kilobytes.
+  static std::vector<ParanoiaHandle::pointer> abandoned;
+  abandoned.push_back(paranoia_.release());
+  forget();
+}
+
+void CorrectedReader::forget() {
   paranoia_.reset();
-  const std::int32_t far = sector < disc_sectors_ / 2 ? disc_sectors_ - 1 : 0;
-  std::uint8_t scratch[bytes_per_sector];
-  // Through the drive's read_audio, as paranoia's own reads go.
-  drive_->read_audio(drive_, scratch, far, 1);
+  next_ = -1;
+  has_last_ = false;
+}
+
+void CorrectedReader::defeat_cache(std::int32_t sector) {
+  forget();
+  if (cutoff_.reached()) return;
+  cache_.defeat(sector);  // through the drive layer, which counts the sectors
 }
 
 }  // namespace tunecut::cdclip

@@ -5,11 +5,15 @@
 
 #include <cdio/paranoia/cdda.h>
 
+#include <array>
 #include <cstdint>
 #include <span>
 
+#include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/sector_reader.h"
+#include "cdclip/drive/cache_defeat.h"
 #include "cdclip/drive/paranoia_library.h"
+#include "cdclip/drive/read_cutoff.h"
 
 namespace tunecut::cdclip {
 
@@ -22,10 +26,18 @@ class CorrectedReader final : public SectorReader {
  public:
   // Reads `drive` (opened by the drive layer, and outliving the reader), whose program
   // area has `disc_sectors` sectors; `drive_sectors_asked` counts the sectors that the
-  // drive layer asks of the drive, paranoia's reads and this reader's own included.
+  // drive layer asks of the drive, paranoia's reads and this reader's own included;
+  // `cache` defeats the drive's cache (and outlives the reader). The drive layer's reads
+  // fail once `cutoff` is reached, in the way that ends paranoia's read at once (see
+  // drive_audio.cpp); this reader then fails at once too.
   CorrectedReader(cdrom_drive_t* drive, std::int32_t disc_sectors,
-                  const std::int64_t& drive_sectors_asked)
-      : drive_(drive), disc_sectors_(disc_sectors), sectors_asked_(drive_sectors_asked) {}
+                  const std::int64_t& drive_sectors_asked, CacheDefeat& cache,
+                  const ReadCutoff& cutoff)
+      : drive_(drive),
+        disc_sectors_(disc_sectors),
+        sectors_asked_(drive_sectors_asked),
+        cache_(cache),
+        cutoff_(cutoff) {}
 
   std::int32_t disc_sectors() const override { return disc_sectors_; }
   bool gives_c2() const override { return false; }
@@ -35,15 +47,32 @@ class CorrectedReader final : public SectorReader {
   ReadStatus read(std::int32_t first, std::int32_t count, std::span<std::uint8_t> audio,
                   std::span<std::uint8_t> c2) override;
   // Forgets paranoia (so that no fragment of an earlier read stands in for a new one) and
-  // reads one sector far from `sector` through the drive layer.
+  // makes the far reads of the drive's CacheDefeat.
   void defeat_cache(std::int32_t sector) override;
+  bool defeats_cache() const override { return cache_.defeats(); }
+
+  // Whether paranoia gave up on the sector it is reading now. The read fails then
+  // whatever paranoia does next, so the drive layer fails the reads that are left of
+  // it at once (the way cut-off reads fail), instead of letting paranoia retry on and
+  // fill in the sectors up to it with silence where nothing reads.
+  bool gave_up_on_sector() const;
 
  private:
+  // Drops paranoia and the audio kept of the last sector read.
+  void forget();
+  // Drops paranoia after it gave up a sector, without freeing it.
+  void abandon();
+
   cdrom_drive_t* drive_;
   std::int32_t disc_sectors_;
   const std::int64_t& sectors_asked_;
-  ParanoiaHandle paranoia_;  // made at the first read after a defeat of the cache
-  std::int32_t next_ = -1;   // the sector paranoia reads next; -1 when unknown
+  CacheDefeat& cache_;
+  const ReadCutoff& cutoff_;
+  ParanoiaHandle paranoia_;  // made, and seeked, at a read that does not read on
+  std::int32_t next_ = -1;   // the sector paranoia reads next; -1 when there is none
+  // The audio of sector next_ - 1, as this paranoia gave it.
+  std::array<std::uint8_t, bytes_per_sector> last_{};
+  bool has_last_ = false;
 };
 
 }  // namespace tunecut::cdclip

@@ -3,8 +3,12 @@
 #include "cdclip/drive/drive_audio.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <vector>
 
+#include "cdclip/disc/cd_audio.h"
+#include "cdclip/drive/cache_defeat.h"
 #include "cdclip/drive/cdio_messages.h"
 #include "cdclip/drive/corrected_reader.h"
 #include "cdclip/drive/drive_capabilities.h"
@@ -24,21 +28,45 @@ std::int32_t audio_sectors(const cdrom_drive_t& drive) {
   return sectors;
 }
 
+// The drive layer's reads passed on, each told to the drive's CacheDefeat.
+class NotedReads final : public DriveReadTarget {
+ public:
+  NotedReads(DriveReadTarget& to, CacheDefeat& cache) : to_(to), cache_(cache) {}
+  NotedReads(const NotedReads&) = delete;
+  NotedReads& operator=(const NotedReads&) = delete;
+  virtual ~NotedReads() = default;
+  long drive_read(void* buffer, lsn_t begin, long sectors) override {
+    const long read = to_.drive_read(buffer, begin, sectors);
+    if (read > 0) cache_.note_read(begin, static_cast<std::int32_t>(read));
+    return read;
+  }
+
+ private:
+  DriveReadTarget& to_;
+  CacheDefeat& cache_;
+};
+
 class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
  public:
   ParanoiaDriveAudio(DriveHandle drive, DriveAudioSetup setup)
       : drive_(std::move(drive)),
         replacement_(std::move(setup.read_audio)),
-        stop_(std::move(setup.stop)),
+        cutoff_(std::move(setup.stop)),
         disc_sectors_(audio_sectors(*drive_)),
-        route_(drive_.get(), *this),
-        corrected_(drive_.get(), disc_sectors_, asked_) {
+        cache_(std::max<lsn_t>(drive_->audio_first_sector, 0), disc_sectors_,
+               [this](std::int32_t first, std::int32_t count) { return far_read(first, count); }),
+        noted_(*this, cache_),
+        route_(drive_.get(), noted_),
+        corrected_(drive_.get(), disc_sectors_, asked_, cache_, cutoff_) {
     if (!setup.is_drive) return;
     CdIo_t* cdio = drive_->p_cdio;
     identity_ = drive_identity(cdio);
     const lsn_t trial = drive_->audio_first_sector >= 0 ? drive_->audio_first_sector : 0;
     const StreamCapabilities caps = stream_capabilities(cdio, trial);
-    if (caps.accurate) stream_ = std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2);
+    cache_.set_buffer_kb(caps.buffer_kb);
+    cache_.note_read(trial, 1);
+    stream_ = std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2, cache_, cutoff_);
+    stream_accurate_ = caps.accurate;
   }
 
   lsn_t track_first_sector(track_t track) const override {
@@ -52,15 +80,31 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   }
 
   std::string identity() const override { return identity_; }
-  SectorReader* stream_reader() override { return stream_.get(); }
+  SectorReader* stream_reader() override { return stream_accurate_ ? stream_.get() : nullptr; }
+  SectorReader* plain_reader() override { return stream_.get(); }
   SectorReader& corrected_reader() override { return corrected_; }
+  void set_deadline(std::chrono::steady_clock::time_point deadline) override {
+    cutoff_.set_deadline(deadline);
+  }
 
  private:
+  // A read of the cache's defeat, through the drive layer as paranoia's reads go.
+  bool far_read(std::int32_t first, std::int32_t count) {
+    std::vector<std::uint8_t> scratch(sector_bytes(count));
+    return drive_->read_audio(drive_.get(), scratch.data(), first, count) == count;
+  }
+
   // Every read of the drive layer, paranoia's and the corrected reader's own.
   long drive_read(void* buffer, lsn_t begin, long sectors) override {
-    // After Ctrl-C every read fails at once, so that paranoia gives up on its retries and
-    // the copy stops at its next step instead of after them.
-    if (stop_ && stop_()) return -1;
+    // After Ctrl-C, past the deadline, or once paranoia gave up on the sector it reads,
+    // every read fails at once, and as a medium that is gone: that is the one failure on
+    // which paranoia ends its read (it returns no audio) instead of retrying, then filling
+    // in silence or unchecked audio where it skips.
+    if (cutoff_.reached() || corrected_.gave_up_on_sector()) {
+      errno = ENOMEDIUM;
+      return -1;
+    }
+    errno = 0;  // a refused read's ENOMEDIUM must not end paranoia's next read
     if (replacement_) {
       // The drive layer reads at most nsectors at a time, and its buffers hold no more.
       if (drive_->nsectors > 0) sectors = std::min<long>(sectors, drive_->nsectors);
@@ -74,13 +118,16 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   // Destroyed in reverse order: the readers, then the route, then the drive they read.
   DriveHandle drive_;
   ReadAudio replacement_;
-  StopCheck stop_;
+  ReadCutoff cutoff_;
   std::int32_t disc_sectors_;
   std::int64_t asked_ = 0;
   std::string identity_ = "(unnamed)";
+  CacheDefeat cache_;
+  NotedReads noted_;
   DriveReadRoute route_;
   CorrectedReader corrected_;
-  std::unique_ptr<DriveStreamReader> stream_;
+  std::unique_ptr<DriveStreamReader> stream_;  // a drive's plain reads; none for an image
+  bool stream_accurate_ = false;               // page 2A: the drive's stream is accurate
 };
 
 }  // namespace

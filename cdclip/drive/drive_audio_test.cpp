@@ -2,13 +2,16 @@
 // byte order; with the drive layer's read replaced, they give an exact track under the
 // secure copy from a drive that jitters, and reads of nothing (paranoia's cache-busting
 // reads) and short reads reach the replacement as the drive layer makes them; with several
-// drives open, each one's reads reach its own replacement.
+// drives open, each one's reads reach its own replacement; a stop or the deadline ends
+// paranoia's read of a drive whose every read fails.
 #include "cdclip/drive/drive_audio.h"
 
 #include <cdio/paranoia/cdda.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -193,6 +196,58 @@ TEST(DriveAudio, EachOpenDrivesReadsReachItsOwnReplacement) {
   reads_alone(2);
   drives[2].reset();  // the newest
   reads_alone(0);
+}
+
+// Opens the image's drive with its reads replaced by `read`.
+std::unique_ptr<DriveAudio> open_replaced(CdIo_t* cdio, ReadAudio read, StopCheck stop = {}) {
+  std::string error;
+  DriveAudioSetup setup;
+  setup.is_drive = false;
+  setup.read_audio = std::move(read);
+  setup.stop = std::move(stop);
+  auto audio = open_drive_audio(cdio, "the image", &error, std::move(setup));
+  EXPECT_TRUE(audio) << error;
+  return audio;
+}
+
+// A drive whose every read fails would keep paranoia retrying and skipping for as long
+// as it takes to fill in the sectors before the one asked for; a stop signal or the
+// deadline, arriving while it does, ends its read at once.
+TEST(DriveAudio, AStopOrTheDeadlineEndsParanoiasReadOfADriveThatReadsNothing) {
+  TempDir dir;
+  const auto files = write_disc_image(dir.path(), {{300, 900}, {}, "disc.cue", ""});
+  std::unique_ptr<CdIo_t, CloseCdio> cdio(cdio_open(files.cue.c_str(), DRIVER_UNKNOWN));
+  ASSERT_TRUE(cdio);
+  for (const bool by_stop : {true, false}) {
+    SCOPED_TRACE(by_stop ? "stop" : "deadline");
+    int signal_number = 0;
+    int reads = 0, checks_after = 0;
+    DriveAudio* drive = nullptr;
+    auto audio = open_replaced(
+        cdio.get(),
+        [&](void*, lsn_t, long) -> long {
+          if (++reads == 3) {
+            if (by_stop)
+              signal_number = SIGINT;
+            else
+              drive->set_deadline(std::chrono::steady_clock::now());
+          }
+          return -1;
+        },
+        [&] {
+          if (reads >= 3) ++checks_after;
+          return signal_number;
+        });
+    ASSERT_TRUE(audio);
+    drive = audio.get();
+    std::vector<std::uint8_t> got(bytes_per_sector);
+    const ReadStatus status = audio->corrected_reader().read(1000, 1, got, {});
+    EXPECT_FALSE(status.ok);
+    EXPECT_EQ(status.detail, by_stop ? "sector 1000 not read: stopped"
+                                     : "sector 1000 not read: the copy's time ran out");
+    EXPECT_EQ(reads, 3);  // none reached the drive after it
+    EXPECT_LE(checks_after, 3);
+  }
 }
 
 }  // namespace

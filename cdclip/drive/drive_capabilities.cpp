@@ -35,11 +35,13 @@ StreamCapabilities stream_capabilities(CdIo_t* cdio, lsn_t trial_sector) {
     return {};
   // The mode parameter header (8 bytes) and any block descriptors come first.
   const std::size_t at = 8 + (static_cast<std::size_t>(page[6]) << 8 | page[7]);
-  if (at + 6 > sizeof page || (page[at] & 0x3f) != CDIO_MMC_CAPABILITIES_PAGE) return {};
+  if (at + 14 > sizeof page || (page[at] & 0x3f) != CDIO_MMC_CAPABILITIES_PAGE) return {};
   StreamCapabilities caps;
   caps.accurate = (page[at + 5] & 0x02) != 0;
+  // Bytes 12 and 13 of the page; a page too short to hold them tells none.
+  if (page[at + 1] >= 12) caps.buffer_kb = page[at + 12] << 8 | page[at + 13];
   const bool offers_c2 = (page[at + 5] & 0x10) != 0;
-  if (caps.accurate && offers_c2) {
+  if (offers_c2) {
     std::vector<std::uint8_t> trial(bytes_per_sector + c2_bytes_per_sector);
     caps.c2 = mmc_read_cd(cdio, trial.data(), trial_sector, CDIO_MMC_READ_TYPE_CDDA, false, false,
                           0, true, false, 1, 0, static_cast<std::uint16_t>(trial.size()),

@@ -1,6 +1,6 @@
 // What a CD drive says of itself: its name, and from its MMC capabilities page (2A) whether
-// its own stream is accurate and whether it gives C2 error pointers, which a trial READ CD
-// confirms (some drives offer them in page 2A and refuse them).
+// its own stream is accurate, whether it gives C2 error pointers, which a trial READ CD
+// confirms (some drives offer them in page 2A and refuse them), and its buffer's size.
 #pragma once
 
 #include <cdio/cdio.h>
@@ -15,10 +15,11 @@ std::string drive_identity(CdIo_t* cdio);
 struct StreamCapabilities {
   bool accurate = false;  // page 2A: the stream is accurate
   bool c2 = false;        // page 2A offers C2 pointers and a trial read with them succeeds
+  int buffer_kb = 0;      // page 2A's buffer size; 0 when the drive tells none
 };
 
-// The drive's word on its stream; the trial read, of `trial_sector`, is made only for an
-// accurate stream whose page 2A offers C2 pointers.
+// The drive's word on its stream; the trial read, of `trial_sector`, is made only when page
+// 2A offers C2 pointers.
 StreamCapabilities stream_capabilities(CdIo_t* cdio, lsn_t trial_sector);
 
 }  // namespace tunecut::cdclip

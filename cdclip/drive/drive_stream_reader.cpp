@@ -13,7 +13,11 @@ namespace tunecut::cdclip {
 
 ReadStatus DriveStreamReader::read(std::int32_t first, std::int32_t count,
                                    std::span<std::uint8_t> audio, std::span<std::uint8_t> c2) {
+  if (const std::string why = cutoff_.reason(); !why.empty())
+    return {false, "sectors " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
+                       " not read: " + why};
   asked_ += count;
+  cache_.note_read(first, count);
   clear_library_message();
   if (!c2_) {
     if (mmc_read_cd(cdio_, audio.data(), first, CDIO_MMC_READ_TYPE_CDDA, false, false, 0, true,
@@ -37,11 +41,8 @@ ReadStatus DriveStreamReader::read(std::int32_t first, std::int32_t count,
 }
 
 void DriveStreamReader::defeat_cache(std::int32_t sector) {
-  const std::int32_t far = sector < disc_sectors_ / 2 ? disc_sectors_ - 1 : 0;
-  std::uint8_t scratch[bytes_per_sector];
-  ++asked_;
-  mmc_read_cd(cdio_, scratch, far, CDIO_MMC_READ_TYPE_CDDA, false, false, 0, true, false, 0, 0,
-              bytes_per_sector, 1);
+  if (cutoff_.reached()) return;
+  asked_ += cache_.defeat(sector);
 }
 
 std::string DriveStreamReader::read_error(std::int32_t first, std::int32_t count) {

@@ -10,15 +10,20 @@
 #include <vector>
 
 #include "cdclip/disc/sector_reader.h"
+#include "cdclip/drive/cache_defeat.h"
+#include "cdclip/drive/read_cutoff.h"
 
 namespace tunecut::cdclip {
 
 class DriveStreamReader final : public SectorReader {
  public:
   // Reads `cdio` (which outlives the reader), whose program area has `disc_sectors`
-  // sectors; `c2`: ask the drive for C2 pointers with the audio.
-  DriveStreamReader(CdIo_t* cdio, std::int32_t disc_sectors, bool c2)
-      : cdio_(cdio), disc_sectors_(disc_sectors), c2_(c2) {}
+  // sectors; `c2`: ask the drive for C2 pointers with the audio; `cache`: the drive's
+  // (outliving the reader too), told of every read. Once `cutoff` (which outlives the
+  // reader) is reached, every read fails without reaching the drive.
+  DriveStreamReader(CdIo_t* cdio, std::int32_t disc_sectors, bool c2, CacheDefeat& cache,
+                    const ReadCutoff& cutoff)
+      : cdio_(cdio), disc_sectors_(disc_sectors), c2_(c2), cache_(cache), cutoff_(cutoff) {}
 
   std::int32_t disc_sectors() const override { return disc_sectors_; }
   bool gives_c2() const override { return c2_; }
@@ -27,8 +32,9 @@ class DriveStreamReader final : public SectorReader {
 
   ReadStatus read(std::int32_t first, std::int32_t count, std::span<std::uint8_t> audio,
                   std::span<std::uint8_t> c2) override;
-  // A read far from `sector`: a drive keeps one stretch of the disc in its cache.
+  // The far reads of the drive's CacheDefeat.
   void defeat_cache(std::int32_t sector) override;
+  bool defeats_cache() const override { return cache_.defeats(); }
 
  private:
   static std::string read_error(std::int32_t first, std::int32_t count);
@@ -36,6 +42,8 @@ class DriveStreamReader final : public SectorReader {
   CdIo_t* cdio_;
   std::int32_t disc_sectors_;
   bool c2_;
+  CacheDefeat& cache_;
+  const ReadCutoff& cutoff_;
   std::int64_t asked_ = 0;
   std::vector<std::uint8_t> buffer_;  // audio and C2 pointers as the drive interleaves them
 };

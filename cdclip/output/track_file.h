@@ -20,6 +20,9 @@ class TrackFile {
   // Writes bytes at `offset` from the file's start, over what stands there or past its
   // end; a write error is a CdclipFailure.
   virtual void write_at(std::uint64_t offset, std::span<const std::uint8_t> bytes) = 0;
+  // Reads back bytes written before, from `offset` on; a read error, or bytes not written
+  // yet, is a CdclipFailure.
+  virtual void read_at(std::uint64_t offset, std::span<std::uint8_t> bytes) const = 0;
   // Makes the file durable, checks that it holds exactly `expected_bytes`, and gives it
   // its final name; any failure is a CdclipFailure and leaves no file behind.
   virtual void finish(std::uint64_t expected_bytes) = 0;

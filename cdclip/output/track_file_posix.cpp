@@ -53,6 +53,18 @@ class PosixTrackFile final : public TrackFile {
     if (::lseek(fd_, 0, SEEK_END) < 0) fail_errno("cannot write " + final_name_);
   }
 
+  void read_at(std::uint64_t offset, std::span<std::uint8_t> bytes) const override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got =
+          ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) fail_errno("cannot read back " + final_name_);
+      if (got == 0) fail("cannot read back " + final_name_ + ": it ends early");
+      done += static_cast<std::size_t>(got);
+    }
+  }
+
   void finish(std::uint64_t expected_bytes) override { finish_as(final_name_, expected_bytes); }
 
   void finish_as(const std::string& name, std::uint64_t expected_bytes) override {
@@ -104,7 +116,7 @@ class PosixTrackFile final : public TrackFile {
 #endif
   }
 
-  [[noreturn]] void fail_errno(const std::string& what) {
+  [[noreturn]] void fail_errno(const std::string& what) const {
     const int error = errno;
     fail(what + ": " + std::strerror(error));
   }

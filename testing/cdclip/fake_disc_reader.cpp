@@ -9,7 +9,7 @@
 namespace tunecut::cdclip {
 
 std::uint8_t FakeDiscReader::disc_byte(std::int64_t at) const {
-  if (at < 0 || at >= static_cast<std::int64_t>(sector_bytes(disc_sectors_))) return 0;
+  if (silent || at < 0 || at >= static_cast<std::int64_t>(sector_bytes(disc_sectors_))) return 0;
   std::uint64_t x = static_cast<std::uint64_t>(at) * 0x9e3779b97f4a7c15ULL;
   x ^= x >> 29;
   x *= 0xbf58476d1ce4e5b9ULL;
@@ -76,7 +76,7 @@ ReadStatus FakeDiscReader::read(std::int32_t first, std::int32_t count,
 
 void FakeDiscReader::defeat_cache(std::int32_t) {
   ++cache_defeats;
-  cache_.clear();
+  if (defeats) cache_.clear();
 }
 
 }  // namespace tunecut::cdclip

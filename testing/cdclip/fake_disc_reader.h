@@ -34,13 +34,16 @@ class FakeDiscReader final : public SectorReader {
   ReadStatus read(std::int32_t first, std::int32_t count, std::span<std::uint8_t> audio,
                   std::span<std::uint8_t> c2_out) override;
   void defeat_cache(std::int32_t sector) override;
+  bool defeats_cache() const override { return defeats; }
   std::int64_t sectors_asked() const override { return asked; }
 
   bool c2 = false;
+  bool silent = false;          // the disc holds nothing but silence
   int read_offset_samples = 0;  // +N: the disc's samples come N late
   std::map<std::int32_t, SectorFault> faults;
   bool overread_allowed = false;
   bool caches = false;  // a read of sectors read before gives them again
+  bool defeats = true;  // false: defeat_cache leaves the cache as it is, and says so
   // Read commands (counted from 0) that start this many samples late.
   std::map<int, int> slips;
   std::int64_t asked = 0;

@@ -21,6 +21,11 @@ void FakeTrackFile::write_at(std::uint64_t offset, std::span<const std::uint8_t>
   std::copy(more.begin(), more.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
+void FakeTrackFile::read_at(std::uint64_t offset, std::span<std::uint8_t> out) const {
+  if (offset + out.size() > bytes.size()) fail("cannot read back TRACK.wav: it ends early");
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+}
+
 void FakeTrackFile::finish_as(const std::string& name, std::uint64_t expected_bytes) {
   finish(expected_bytes);
   finished_as = name;

@@ -14,6 +14,7 @@ class FakeTrackFile final : public TrackFile {
  public:
   void write(std::span<const std::uint8_t> more) override;
   void write_at(std::uint64_t offset, std::span<const std::uint8_t> more) override;
+  void read_at(std::uint64_t offset, std::span<std::uint8_t> out) const override;
   void finish(std::uint64_t expected_bytes) override;
   void finish_as(const std::string& name, std::uint64_t expected_bytes) override;
   void discard() noexcept override;

@@ -10,32 +10,6 @@ namespace {
 
 constexpr std::int32_t bytes_per_sector = 2352;
 
-const char* kind_name(SectorFaultKind kind) {
-  switch (kind) {
-    case SectorFaultKind::unreadable:
-      return "unreadable";
-    case SectorFaultKind::wrong_first_reads:
-      return "wrong_first_reads";
-    case SectorFaultKind::wrong_same:
-      return "wrong_same";
-    case SectorFaultKind::wrong_random:
-      return "wrong_random";
-  }
-  return "?";
-}
-
-const char* c2_name(C2Support c2) {
-  switch (c2) {
-    case C2Support::honest:
-      return "honest";
-    case C2Support::absent:
-      return "absent";
-    case C2Support::never_set:
-      return "never_set";
-  }
-  return "?";
-}
-
 // The words of a line after its key, read one by one.
 class Words {
  public:
@@ -101,6 +75,32 @@ std::int32_t msf_sectors(std::string_view msf) {
 
 }  // namespace
 
+const char* sector_fault_name(SectorFaultKind kind) {
+  switch (kind) {
+    case SectorFaultKind::unreadable:
+      return "unreadable";
+    case SectorFaultKind::wrong_first_reads:
+      return "wrong_first_reads";
+    case SectorFaultKind::wrong_same:
+      return "wrong_same";
+    case SectorFaultKind::wrong_random:
+      return "wrong_random";
+  }
+  return "?";
+}
+
+const char* c2_support_name(C2Support c2) {
+  switch (c2) {
+    case C2Support::honest:
+      return "honest";
+    case C2Support::absent:
+      return "absent";
+    case C2Support::never_set:
+      return "never_set";
+  }
+  return "?";
+}
+
 std::string format_config(const DriveConfig& config) {
   std::ostringstream out;
   out << "bin " << config.bin << "\nnode " << config.node << "\ncounts " << config.counts << "\n";
@@ -112,13 +112,15 @@ std::string format_config(const DriveConfig& config) {
       << f.jitter_max_samples << "\ndrop " << f.drop_share << ' ' << f.drop_max_samples << "\nseed "
       << f.seed << "\n";
   for (const auto& s : f.sectors)
-    out << "sector " << kind_name(s.kind) << ' ' << s.first_sector << ' ' << s.count << ' '
+    out << "sector " << sector_fault_name(s.kind) << ' ' << s.first_sector << ' ' << s.count << ' '
         << s.tries << "\n";
   const auto& d = config.setup;
   out << "vendor " << d.vendor << "\nmodel " << d.model << "\nrevision " << d.revision << "\nc2 "
-      << c2_name(d.c2) << "\naccurate_stream " << d.accurate_stream << "\ncache_sectors "
-      << d.cache_sectors << "\nfar_seek_sectors " << d.far_seek_sectors << "\noverread_lead_in "
-      << d.overread_lead_in << "\noverread_lead_out " << d.overread_lead_out << "\n";
+      << c2_support_name(d.c2) << "\naccurate_stream " << d.accurate_stream << "\ncache_sectors "
+      << d.cache_sectors << "\ncache_segments " << d.cache_segments << "\nfua_ignored "
+      << d.fua_ignored << "\nbuffer_kb " << d.buffer_kb << "\nfar_seek_sectors "
+      << d.far_seek_sectors << "\noverread_lead_in " << d.overread_lead_in << "\noverread_lead_out "
+      << d.overread_lead_out << "\n";
   return out.str();
 }
 
@@ -163,7 +165,7 @@ DriveConfig read_config(std::string_view text) {
       bool known = false;
       for (auto k : {SectorFaultKind::unreadable, SectorFaultKind::wrong_first_reads,
                      SectorFaultKind::wrong_same, SectorFaultKind::wrong_random})
-        if (kind == kind_name(k)) s.kind = k, known = true;
+        if (kind == sector_fault_name(k)) s.kind = k, known = true;
       if (!known) w.bad();
       s.first_sector = w.number<std::int32_t>();
       s.count = w.number<std::int32_t>();
@@ -173,12 +175,18 @@ DriveConfig read_config(std::string_view text) {
       const std::string name = w.word();
       bool known = false;
       for (auto k : {C2Support::honest, C2Support::absent, C2Support::never_set})
-        if (name == c2_name(k)) c.setup.c2 = k, known = true;
+        if (name == c2_support_name(k)) c.setup.c2 = k, known = true;
       if (!known) w.bad();
     } else if (key == "accurate_stream")
       c.setup.accurate_stream = w.flag();
     else if (key == "cache_sectors")
       c.setup.cache_sectors = w.number<int>();
+    else if (key == "cache_segments")
+      c.setup.cache_segments = w.number<int>();
+    else if (key == "fua_ignored")
+      c.setup.fua_ignored = w.flag();
+    else if (key == "buffer_kb")
+      c.setup.buffer_kb = w.number<int>();
     else if (key == "far_seek_sectors")
       c.setup.far_seek_sectors = w.number<int>();
     else if (key == "overread_lead_in")

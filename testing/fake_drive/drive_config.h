@@ -55,14 +55,21 @@ struct FakeDriveSetup {
   C2Support c2 = C2Support::honest;
   // Page 2A's "CD-DA stream is accurate" bit.
   bool accurate_stream = true;
-  // The drive's cache, in sectors (0: none). A read of sectors that are all in the cache
-  // is answered from it, as they were first delivered (wrong bytes stay wrong, no fault
-  // counts a try); a read that reaches any other sector reads the disc. The cache holds
-  // the last cache_sectors sectors read from the disc in one run: a read that does not
-  // start inside or right after the cached run empties it first (so one read far away,
-  // or of any sector outside the run, flushes it). READ(10)/READ(12) with FUA set
-  // always read the disc.
+  // The drive's cache: cache_segments segments, each holding one run of up to
+  // cache_sectors sectors as they were delivered (cache_sectors 0: no cache). A read wholly
+  // inside a segment is answered from it, as the sectors were first delivered (wrong bytes
+  // stay wrong, no fault counts a try); any other read goes to the disc. A disc read that
+  // starts inside a segment's run or right after it continues that run (the segment keeps
+  // its last cache_sectors sectors); any other fills the least recently used segment in
+  // place of what it held. With one segment (the default), one read far away, or of any
+  // sector outside the run, flushes the cache. A medium error empties every segment.
+  // READ(10)/READ(12) with FUA set read the disc, unless fua_ignored.
   int cache_sectors = 0;
+  int cache_segments = 1;
+  bool fua_ignored = false;
+  // Page 2A's buffer size, in KB; -1: the cache's own size (rounded up; 0 without a
+  // cache). Another value models a drive that does not tell (0) or tells too little.
+  int buffer_kb = -1;
   // A read that starts more than this many sectors away from where the last one ended
   // counts as a far seek.
   int far_seek_sectors = 1000;
@@ -98,6 +105,10 @@ struct DriveConfig {
   DriveFaults faults;
   FakeDriveSetup setup;
 };
+
+// The words of the configuration file for a sector fault's kind and for C2 support.
+const char* sector_fault_name(SectorFaultKind kind);
+const char* c2_support_name(C2Support c2);
 
 // The configuration as the library's text file: one "key value" line each. read_config
 // throws std::runtime_error naming the line it cannot read.

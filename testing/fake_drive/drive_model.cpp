@@ -74,6 +74,60 @@ std::vector<std::uint8_t> sense_bytes(const CommandStatus& status) {
 FakeDriveModel::FakeDriveModel(DriveConfig config, std::unique_ptr<DiscBytes> disc)
     : config_(std::move(config)), disc_(std::move(disc)) {
   if (config_.tracks.empty()) throw std::runtime_error("a fake disc holds at least one track");
+  if (config_.setup.cache_sectors > 0)
+    cache_.resize(static_cast<std::size_t>(std::max(1, config_.setup.cache_segments)));
+}
+
+int FakeDriveModel::buffer_kb() const {
+  const auto& setup = config_.setup;
+  if (setup.buffer_kb >= 0) return std::min(setup.buffer_kb, 0xFFFF);
+  const std::int64_t bytes = std::int64_t{std::max(0, setup.cache_sectors)} *
+                             static_cast<std::int64_t>(cache_.size()) * fake_sector_bytes;
+  return static_cast<int>(std::min<std::int64_t>((bytes + 1023) / 1024, 0xFFFF));
+}
+
+bool FakeDriveModel::read_from_cache(std::int32_t lba, std::int32_t count,
+                                     std::vector<Sector>& out) {
+  Segment* from = nullptr;
+  for (Segment& segment : cache_) {
+    const auto size = static_cast<std::int32_t>(segment.sectors.size());
+    if (lba >= segment.first && std::int64_t{lba} + count <= std::int64_t{segment.first} + size &&
+        (!from || segment.used > from->used))
+      from = &segment;
+  }
+  if (!from) return false;
+  from->used = ++cache_uses_;
+  const auto at = static_cast<std::ptrdiff_t>(lba - from->first);
+  out.assign(from->sectors.begin() + at, from->sectors.begin() + at + count);
+  return true;
+}
+
+void FakeDriveModel::keep_in_cache(std::int32_t lba, const std::vector<Sector>& sectors) {
+  if (cache_.empty()) return;
+  const auto count = static_cast<std::int32_t>(sectors.size());
+  // The segment whose run this read continues, or else the least recently used one.
+  Segment* into = nullptr;
+  for (Segment& segment : cache_)
+    if (!segment.sectors.empty() && lba >= segment.first &&
+        lba <= segment.first + static_cast<std::int32_t>(segment.sectors.size()))
+      into = &segment;
+  if (!into) {
+    into = &*std::min_element(cache_.begin(), cache_.end(),
+                              [](const Segment& a, const Segment& b) { return a.used < b.used; });
+    into->sectors.clear();
+    into->first = lba;
+  }
+  into->sectors.resize(static_cast<std::size_t>(std::max<std::int32_t>(
+      static_cast<std::int32_t>(into->sectors.size()), lba - into->first + count)));
+  std::copy(sectors.begin(), sectors.end(),
+            into->sectors.begin() + static_cast<std::ptrdiff_t>(lba - into->first));
+  const auto keep = static_cast<std::size_t>(config_.setup.cache_sectors);
+  if (into->sectors.size() > keep) {
+    const auto drop = static_cast<std::ptrdiff_t>(into->sectors.size() - keep);
+    into->sectors.erase(into->sectors.begin(), into->sectors.begin() + drop);
+    into->first += static_cast<std::int32_t>(drop);
+  }
+  into->used = ++cache_uses_;
 }
 
 std::int32_t FakeDriveModel::lead_out() const {
@@ -180,7 +234,7 @@ CommandStatus FakeDriveModel::mode_sense(std::span<const std::uint8_t> cdb,
     p[7] = 0x03;
     put16(p, 8, 7056);
     put16(p, 10, 256);
-    put16(p, 12, 2048);
+    put16(p, 12, static_cast<unsigned>(buffer_kb()));
     put16(p, 14, 7056);
     pages.insert(pages.end(), p.begin(), p.end());
   }
@@ -375,25 +429,17 @@ CommandStatus FakeDriveModel::read_audio(std::int32_t lba, std::int32_t count, C
   last_end_ = lba + count;
 
   std::vector<Sector> sectors;
-  bool cached = setup.cache_sectors > 0 && !fua;
-  for (std::int32_t s = lba; cached && s < lba + count; ++s) cached = cache_.contains(s);
-  if (cached) {
-    for (std::int32_t s = lba; s < lba + count; ++s) sectors.push_back(cache_.at(s));
+  if (!(fua && !setup.fua_ignored) && read_from_cache(lba, count, sectors)) {
+    // Answered as first delivered.
   } else {
     const CommandStatus status = read_from_disc(lba, count, sectors);
     if (!status.good) {
       ++counts_.medium_errors;
-      cache_.clear();
+      for (Segment& segment : cache_) segment = {};
       return status;
     }
     counts_.disc_reads += count;
-    if (setup.cache_sectors > 0) {
-      if (!cache_.empty() && (lba < cache_.begin()->first || lba > cache_.rbegin()->first + 1))
-        cache_.clear();
-      for (std::int32_t i = 0; i < count; ++i)
-        cache_[lba + i] = sectors[static_cast<std::size_t>(i)];
-      while (static_cast<int>(cache_.size()) > setup.cache_sectors) cache_.erase(cache_.begin());
-    }
+    keep_in_cache(lba, sectors);
   }
 
   for (std::size_t i = 0; i < sectors.size(); ++i) {

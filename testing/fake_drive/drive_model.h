@@ -82,6 +82,11 @@ class FakeDriveModel {
   const DiscTrack* track_of(std::int32_t lba) const;
   CommandStatus read_from_disc(std::int32_t lba, std::int32_t count, std::vector<Sector>& out);
   std::uint64_t random(std::uint64_t salt);
+  // The cache's answer to a read of [lba, lba + count): true with `out` filled when one
+  // segment holds all of it.
+  bool read_from_cache(std::int32_t lba, std::int32_t count, std::vector<Sector>& out);
+  void keep_in_cache(std::int32_t lba, const std::vector<Sector>& sectors);
+  int buffer_kb() const;  // page 2A's buffer size
 
   CommandStatus inquiry(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data) const;
   CommandStatus mode_sense(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data,
@@ -103,7 +108,14 @@ class FakeDriveModel {
   std::int32_t block_size_ = 2048;            // as MODE SELECT sets it, for READ(10)/READ(12)
   std::optional<std::int32_t> last_end_;      // where the last read ended
   std::map<std::int32_t, int> sector_reads_;  // reads so far of each faulty sector
-  std::map<std::int32_t, Sector> cache_;      // by sector, one run of them
+  // One run of sectors of the cache, as delivered, and when it was last used.
+  struct Segment {
+    std::int32_t first = 0;
+    std::vector<Sector> sectors;
+    std::uint64_t used = 0;
+  };
+  std::vector<Segment> cache_;  // cache_segments of them
+  std::uint64_t cache_uses_ = 0;
 };
 
 }  // namespace tunecut::testing

@@ -267,29 +267,95 @@ TEST(FakeDriveModel, ADriveWithoutC2SaysSoAndRefusesToDeliverThem) {
   }
 }
 
-TEST(FakeDriveModel, TheCacheAnswersRereadsUntilAReadElsewhereFlushesIt) {
+// A read of 4..6 (sector 5 wrong on its first read), other reads, and 4..6 again: from
+// the cache (wrong again, no disc read) or from the disc (right).
+TEST(FakeDriveModel, TheSegmentedCacheAnswersRereadsUntilFarReadsPushTheRunOut) {
   DriveFaults faults;
   faults.sectors = {{SectorFaultKind::wrong_first_reads, 5, 1, 1}};
+  struct Read {
+    std::int32_t lba, count;
+  };
   struct Case {
-    int cache_sectors;
-    std::int32_t between;  // a sector read between the two reads of 4..6 (-1: none)
-    bool second_right;
-  } cases[] = {{0, -1, true}, {16, -1, false}, {16, 7, false}, {16, 40, true}, {2, -1, true}};
+    const char* name;
+    int sectors, segments;
+    std::vector<Read> between;
+    bool fua = false, fua_ignored = false;  // the second read of 4..6 by READ(12)
+    bool cached = false;
+  } cases[] = {
+      {"no cache", 0, 1, {}},
+      {"one segment", 16, 1, {}, false, false, true},
+      {"one segment, a read that continues the run", 16, 1, {{7, 1}}, false, false, true},
+      {"one segment, one far read", 16, 1, {{40, 1}}},
+      {"a segment too short for the read", 2, 1, {}},
+      {"four segments, one far read", 16, 4, {{40, 1}}, false, false, true},
+      {"four segments, three far reads", 16, 4, {{40, 1}, {30, 1}, {50, 1}}, false, false, true},
+      {"four segments, four far reads", 16, 4, {{40, 1}, {30, 1}, {50, 1}, {20, 1}}},
+      {"four segments, far reads in one run",
+       16,
+       4,
+       {{40, 1}, {41, 1}, {42, 1}, {43, 1}},
+       false,
+       false,
+       true},
+      {"four segments, the run used again is the most recent",
+       16,
+       4,
+       {{40, 1}, {30, 1}, {50, 1}, {4, 3}, {20, 1}, {10, 1}},
+       false,
+       false,
+       true},
+      {"FUA", 16, 1, {}, true},
+      {"FUA ignored", 16, 1, {}, true, true, true},
+  };
   for (const auto& c : cases) {
     FakeDriveSetup setup;
-    setup.cache_sectors = c.cache_sectors;
+    setup.cache_sectors = c.sectors;
+    setup.cache_segments = c.segments;
+    setup.fua_ignored = c.fua_ignored;
     Drive d(faults, setup);
     ASSERT_TRUE(d.read_cd(4, 3).good);
     EXPECT_NE(d.audio(1), disc_sector(d, 5));
-    if (c.between >= 0) {
-      ASSERT_TRUE(d.read_cd(c.between, 1).good);
+    std::int64_t sectors = 3;
+    for (const Read& r : c.between) {
+      ASSERT_TRUE(d.read_cd(r.lba, r.count).good);
+      sectors += r.count;
     }
-    ASSERT_TRUE(d.read_cd(4, 3).good);
-    EXPECT_EQ(d.audio(1) == disc_sector(d, 5), c.second_right)
-        << "cache=" << c.cache_sectors << " between=" << c.between;
-    const std::int64_t reads = c.between >= 0 ? 7 : 6;
-    EXPECT_EQ(d.model->counts().sectors_read, reads);
-    EXPECT_EQ(d.model->counts().disc_reads, c.second_right ? reads : reads - 3);
+    const std::int64_t disc_before = d.model->counts().disc_reads;
+    if (c.fua) {
+      const std::uint8_t select[10] = {0x55, 0x10, 0, 0, 0, 0, 0, 0, 16, 0};
+      std::vector<std::uint8_t> block(16, 0);
+      block[8 + 6] = 2352 >> 8;
+      block[8 + 7] = 2352 & 0xff;
+      ASSERT_TRUE(d.model->command(select, block).good);
+      const std::uint8_t read12[12] = {0xA8, 0x08, 0, 0, 0, 4, 0, 0, 0, 3, 0, 0};
+      d.data.assign(std::size_t{3} * fake_sector_bytes, 0);
+      ASSERT_TRUE(d.model->command(read12, d.data).good);
+    } else {
+      ASSERT_TRUE(d.read_cd(4, 3).good);
+    }
+    EXPECT_EQ(d.audio(1) != disc_sector(d, 5), c.cached) << c.name;
+    EXPECT_EQ(d.model->counts().disc_reads - disc_before, c.cached ? 0 : 3) << c.name;
+    EXPECT_EQ(d.model->counts().sectors_read, sectors + 3) << c.name;
+  }
+}
+
+TEST(FakeDriveModel, PageTwoAReportsTheCacheSizeUnlessToldOtherwise) {
+  struct Case {
+    int sectors, segments, buffer_kb;
+    unsigned reported;
+  } cases[] = {
+      {0, 1, -1, 0}, {1000, 1, -1, 2297}, {100, 8, -1, 1838}, {1000, 4, 0, 0}, {1000, 4, 64, 64}};
+  for (const auto& c : cases) {
+    FakeDriveSetup setup;
+    setup.cache_sectors = c.sectors;
+    setup.cache_segments = c.segments;
+    setup.buffer_kb = c.buffer_kb;
+    Drive d({}, setup);
+    const std::uint8_t cdb[10] = {0x5A, 0x08, 0x2A, 0, 0, 0, 0, 0, 64, 0};
+    std::vector<std::uint8_t> page(64);
+    ASSERT_TRUE(d.model->command(cdb, page).good);
+    EXPECT_EQ(page[8 + 12] << 8 | page[8 + 13], c.reported)
+        << c.sectors << " x " << c.segments << ", buffer_kb " << c.buffer_kb;
   }
 }
 
@@ -377,6 +443,9 @@ TEST(DriveConfig, ReadsBackWhatItWrites) {
   c.setup.c2 = C2Support::never_set;
   c.setup.accurate_stream = false;
   c.setup.cache_sectors = 1000;
+  c.setup.cache_segments = 4;
+  c.setup.fua_ignored = true;
+  c.setup.buffer_kb = 64;
   c.setup.overread_lead_out = true;
   const std::string text = format_config(c);
   EXPECT_EQ(format_config(read_config(text)), text);
