@@ -57,6 +57,9 @@ ReadStatus CorrectedReader::read(std::int32_t first, std::int32_t count,
     forget();
     return {false, "sector " + std::to_string(first) + " not read: " + why};
   }
+  if (abandoned_ >= most_abandoned)
+    return {false, "sector " + std::to_string(first) + " not read: correction gave up on " +
+                       std::to_string(abandoned_) + " sectors"};
   std::int32_t i = 0;
   // Under a read offset the next read of a pass starts one sector back, at the sector
   // that this one ended with: the audio kept of it serves, and paranoia reads on.
@@ -116,10 +119,12 @@ bool CorrectedReader::gave_up_on_sector() const { return paranoia_events.skips >
 void CorrectedReader::abandon() {
   // A paranoia that gave up a sector of a drive that slips on every read can hold one
   // block of audio twice in its cache, and freeing it frees that block twice (a crash
-  // inside libcdio_paranoia). It is kept, unfreed and still reachable, until the program
-  // ends: a few of them at most, each of a few hundred kilobytes.
-  static std::vector<ParanoiaHandle::pointer> abandoned;
-  abandoned.push_back(paranoia_.release());
+  // inside libcdio_paranoia). It is kept, unfreed and still reachable (the list is never
+  // destroyed), until the program ends; after most_abandoned of them the reader reads no
+  // more, which bounds the memory they hold.
+  static auto* const abandoned = new std::vector<ParanoiaHandle::pointer>;
+  abandoned->push_back(paranoia_.release());
+  ++abandoned_;
   forget();
 }
 

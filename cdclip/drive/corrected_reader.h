@@ -62,6 +62,9 @@ class CorrectedReader final : public SectorReader {
   void forget();
   // Drops paranoia after it gave up a sector, without freeing it.
   void abandon();
+  // The paranoias dropped unfreed; after this many the reader fails every read.
+  static constexpr int most_abandoned = 8;
+  int abandoned_ = 0;
 
   cdrom_drive_t* drive_;
   std::int32_t disc_sectors_;
