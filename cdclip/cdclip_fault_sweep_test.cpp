@@ -15,7 +15,8 @@
 //   CDCLIP_SWEEP_VERBOSE=1        a line for every case, not only the failing ones
 //   CDCLIP_SWEEP_KEEP=DIR         the discs and the failing cases' folders (drive configuration,
 //                                 device node, files) made in DIR and kept, to run one by hand
-// such as: CDCLIP_SWEEP_SEEDS=17 build/tests/cdclip_fault_sweep_tests (or ctest -L fault_sweep).
+// such as: CDCLIP_SWEEP_SEEDS=17 ctest --test-dir build -L fault_sweep -V (through ctest, which
+// gives the test the folder of the built programs).
 // By default it runs seeds 361-400, 380-391 in the sanitizer build: seeds that showed every kind
 // of fault (a wrong copy with exit 0, a run past the limit, a crash) when the sweep was written.
 // A change to the mix makes every seed another case; the defaults are then chosen again.
@@ -539,10 +540,9 @@ CaseResult run_case(const SweepCase& c, const fs::path& folder, const std::strin
                                      : tail(r.err, 6));
     for (std::string line; std::getline(err, line);)
       report << "    " << line.substr(0, 400) << "\n";
-    report
-        << "  again: CDCLIP_SWEEP_SEEDS=" << c.seed << " "
-        << (tunecut::testing::bin_dir().parent_path() / "tests/cdclip_fault_sweep_tests").string()
-        << "\n";
+    // Through ctest, which gives the test the folder of the built programs.
+    report << "  again: CDCLIP_SWEEP_SEEDS=" << c.seed << " ctest --test-dir "
+           << tunecut::testing::bin_dir().parent_path().string() << " -L fault_sweep -V\n";
     result.report = report.str();
   }
   return result;
