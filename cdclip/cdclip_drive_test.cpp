@@ -72,6 +72,15 @@ class CdclipDrive : public ::testing::Test {
     for (const auto& [k, v] : env) run.env[k] = v;
     return run_program(run);
   }
+  // The database on `server` at /db, with the disc's own sums (confidence 5).
+  void serve_the_discs_sums(tunecut::testing::LoopbackHttpServer& server) const {
+    const DiscImageLayout layout{lengths, {}, "disc.cue", ""};
+    const DiscToc toc = generated_disc_toc(layout);
+    const AccurateRipId id = accuraterip_id(toc);
+    server.put(
+        database_url("/db", id),
+        {200, database_file(id, {pressing(toc, generated_disc_sums(layout), SumVersion::v2, 5)})});
+  }
   static std::string wav_name(int track) { return "TRACK00" + std::to_string(track) + ".wav"; }
 
   TempDir dir;
@@ -370,12 +379,7 @@ TEST_F(CdclipDrive, TheSectorsTheDatabaseCannotSeeAreReadAgainBeforeOnePassCount
   // pass the database unseen: the copy reads them again, and since they differ, reads the
   // second pass too. A clean first track takes one pass and the few sectors read again.
   tunecut::testing::LoopbackHttpServer server;
-  const DiscImageLayout layout{lengths, {}, "disc.cue", ""};
-  const DiscToc toc = generated_disc_toc(layout);
-  const AccurateRipId id = accuraterip_id(toc);
-  server.put(
-      database_url("/db", id),
-      {200, database_file(id, {pressing(toc, generated_disc_sums(layout), SumVersion::v2, 5)})});
+  serve_the_discs_sums(server);
   const std::int32_t end = track_start(3) + lengths[2];
   const struct {
     std::string name;
@@ -416,12 +420,7 @@ TEST_F(CdclipDrive, TheSectorsTheDatabaseCannotSeeAreReadAgainBeforeOnePassCount
 TEST_F(CdclipDrive, ACacheThatCannotBeReadPastVerifiesOnlyWhatTheDatabaseConfirms) {
   // Two segments of 4000 sectors: far reads of more than 8000 do not fit beside the track.
   tunecut::testing::LoopbackHttpServer server;
-  const DiscImageLayout layout{lengths, {}, "disc.cue", ""};
-  const DiscToc toc = generated_disc_toc(layout);
-  const AccurateRipId id = accuraterip_id(toc);
-  server.put(
-      database_url("/db", id),
-      {200, database_file(id, {pressing(toc, generated_disc_sums(layout), SumVersion::v2, 5)})});
+  serve_the_discs_sums(server);
   FakeDriveSetup setup;
   setup.c2 = C2Support::absent;
   setup.cache_segments = 2;
