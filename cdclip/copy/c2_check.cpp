@@ -11,17 +11,6 @@
 #include "cdclip/disc/failure.h"
 
 namespace tunecut::cdclip {
-namespace {
-
-bool out_of_time(const PassLimits& limits) {
-  return std::chrono::steady_clock::now() >= limits.deadline;
-}
-
-void check_stop(const PassLimits& limits) {
-  if (const int signal_number = limits.stop()) throw CopyStopped{signal_number};
-}
-
-}  // namespace
 
 C2Check check_c2(SectorReader& reader, const TrackWindow& window, const CopySector& copy_sector,
                  const PassLimits& limits) {
@@ -34,8 +23,8 @@ C2Check check_c2(SectorReader& reader, const TrackWindow& window, const CopySect
   std::vector<std::uint8_t> buffer(sector_bytes(pass_read_sectors)), mine(bytes_per_sector);
   reader.defeat_cache(disc_sector_of(window, 0));
   for (std::int32_t done = 0; done < window.length_sectors;) {
-    check_stop(limits);
-    if (out_of_time(limits)) {
+    limits.check_stop();
+    if (limits.out_of_time()) {
       check.ran_out_of_time = true;
       return check;
     }
@@ -85,8 +74,8 @@ C2Check check_c2(SectorReader& reader, const TrackWindow& window, const CopySect
     copy_sector(index, mine);
     bool confirmed = false;
     for (int attempt = 0; attempt < limits.most_rereads && !confirmed; ++attempt) {
-      check_stop(limits);
-      if (out_of_time(limits)) {
+      limits.check_stop();
+      if (limits.out_of_time()) {
         check.ran_out_of_time = true;
         break;
       }

@@ -104,8 +104,8 @@ AlignmentVote vote_on_alignment(SectorReader& reader, const TrackWindow& window,
   std::set<std::int32_t> probed;
   reader.defeat_cache(disc_sector_of(window, spots.front()));
   for (int made = 0; made < rule.most_probes; ++made) {
-    if (const int signal_number = limits.stop()) throw CopyStopped{signal_number};
-    if (std::chrono::steady_clock::now() >= limits.deadline) {
+    limits.check_stop();
+    if (limits.out_of_time()) {
       vote.ran_out_of_time = true;
       return vote;
     }

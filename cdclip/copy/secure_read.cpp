@@ -21,14 +21,6 @@ std::uint64_t mix(std::uint64_t x) {
   return x;
 }
 
-void check_stop(const PassLimits& limits) {
-  if (const int signal_number = limits.stop()) throw CopyStopped{signal_number};
-}
-
-bool out_of_time(const PassLimits& limits) {
-  return std::chrono::steady_clock::now() >= limits.deadline;
-}
-
 // One track sector as a read of its own gave it.
 struct SingleRead {
   SectorState state = SectorState::unreadable;
@@ -69,7 +61,7 @@ ChunkRead read_chunk(SectorReader& reader, const TrackWindow& window, std::int32
     return chunk;
   }
   for (std::int32_t i = 0; i < count; ++i) {
-    check_stop(limits);
+    limits.check_stop();
     const auto one = audio.subspan(sector_bytes(i), bytes_per_sector);
     const SingleRead single = read_single(reader, window, at + i, one);
     chunk.states.push_back(single.state);
@@ -125,8 +117,8 @@ bool read_in_chunks(SectorReader& reader, const TrackWindow& window, const PassL
                     Use&& use, std::int32_t first_chunk = pass_read_sectors) {
   std::vector<std::uint8_t> buffer(sector_bytes(pass_read_sectors));
   for (std::int32_t done = 0; done < window.length_sectors;) {
-    check_stop(limits);
-    if (out_of_time(limits)) return false;
+    limits.check_stop();
+    if (limits.out_of_time()) return false;
     const std::int32_t count =
         std::min(done == 0 ? first_chunk : pass_read_sectors, window.length_sectors - done);
     const auto audio = std::span(buffer).first(sector_bytes(count));
@@ -225,8 +217,8 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
           ++pass.reread_sectors;
           bool confirmed = false;
           for (int attempt = 0; attempt < limits.most_rereads && !confirmed; ++attempt) {
-            check_stop(limits);
-            if (out_of_time(limits)) break;  // the pass ends at the next chunk
+            limits.check_stop();
+            if (limits.out_of_time()) break;  // the pass ends at the next chunk
             reader.defeat_cache(disc_sector_of(window, index));
             const SingleRead single = read_again(
                 reader, window, index, index > 0 ? settled[index - 1] : std::nullopt, again);

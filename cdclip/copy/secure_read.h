@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cdclip/copy/read_offset_window.h"
+#include "cdclip/disc/failure.h"
 #include "cdclip/disc/sector_reader.h"
 #include "cdclip/disc/track_sums.h"
 
@@ -45,6 +46,12 @@ struct PassLimits {
   // differ: the drive does not hold its stream steady, and another reader should take
   // over. 0 keeps going.
   std::int32_t unsteady_run = 0;
+
+  // A CopyStopped when a stop signal came.
+  void check_stop() const {
+    if (const int signal_number = stop()) throw CopyStopped{signal_number};
+  }
+  bool out_of_time() const { return std::chrono::steady_clock::now() >= deadline; }
 };
 
 struct FirstPass {
