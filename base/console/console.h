@@ -5,7 +5,8 @@
 namespace tunecut {
 
 // Start-up: chooses the route (screen when standard output is a terminal that can
-// position the cursor), takes the screen size and the start cursor.
+// position the cursor and scroll the text area alone), takes the screen size and the start
+// cursor.
 void start_console();
 
 // Blanks the whole screen and puts the console cursor at row 1, column 1. On the

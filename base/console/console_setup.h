@@ -14,8 +14,9 @@ struct ConsoleSetup {
   int output_fd = 1;                        // where the standard-output route writes
 };
 
-// The setup of this process: the screen when standard output is a terminal that can address
-// the cursor and this process is in its foreground, standard output otherwise.
+// The setup of this process: the screen when standard output is a terminal that
+// open_screen_terminal takes and this process is in its foreground, standard output
+// otherwise.
 ConsoleSetup find_console_setup();
 
 // start_console on a given setup (the setup's terminals are the console's until reset).

@@ -45,20 +45,27 @@ TEST(ConsoleTerminal, LongLineWrapsOnceAndTheTerminalIsGivenBack) {
   expect_terminal_given_back(screen);
 }
 
+// A terminal with a scroll region, and one that scrolls the text area by deleting its top
+// row and inserting a blank one at its bottom.
 TEST(ConsoleTerminal, ThirtyLinesScrollTheTextAreaAndLeaveTheLastRow) {
-  VtermScreen screen(80, 25);
-  screen.feed("\033[25;1Hbottom row\033[1;1H");
-  std::vector<std::string> steps;
-  for (int i = 1; i <= 30; ++i) steps.push_back("l:line" + std::to_string(100 + i).substr(1));
-  screen.start(probe(steps));
-  ASSERT_EQ(screen.wait_for_exit(), 0);
-  // Rows 1 to 24 scroll: line 30 sits on row 23, the cursor on the blank row 24.
-  for (int r = 1; r <= 23; ++r)
-    EXPECT_EQ(screen.row(r), "line" + std::to_string(100 + r + 7).substr(1)) << "row " << r;
-  EXPECT_EQ(screen.row(24), "");
-  EXPECT_EQ(screen.row(25), "bottom row");
-  EXPECT_EQ(screen.cursor(), (CellPosition{24, 1}));
-  expect_terminal_given_back(screen);
+  for (const char* term : {"xterm-256color", "ansi"}) {
+    SCOPED_TRACE(term);
+    VtermScreen screen(80, 25);
+    screen.feed("\033[25;1Hbottom row\033[1;1H");
+    std::vector<std::string> steps;
+    for (int i = 1; i <= 30; ++i) steps.push_back("l:line" + std::to_string(100 + i).substr(1));
+    TerminalProgram program = probe(steps);
+    program.env["TERM"] = term;
+    screen.start(program);
+    ASSERT_EQ(screen.wait_for_exit(), 0);
+    // Rows 1 to 24 scroll: line 30 sits on row 23, the cursor on the blank row 24.
+    for (int r = 1; r <= 23; ++r)
+      EXPECT_EQ(screen.row(r), "line" + std::to_string(100 + r + 7).substr(1)) << "row " << r;
+    EXPECT_EQ(screen.row(24), "");
+    EXPECT_EQ(screen.row(25), "bottom row");
+    EXPECT_EQ(screen.cursor(), (CellPosition{24, 1}));
+    expect_terminal_given_back(screen);
+  }
 }
 
 TEST(ConsoleTerminal, StreamRouteOnAPipeBesideTheTerminal) {
@@ -73,14 +80,18 @@ TEST(ConsoleTerminal, StreamRouteOnAPipeBesideTheTerminal) {
   EXPECT_EQ(screen.text(), "") << "clear_screen blanks the user's terminal";
 }
 
-TEST(ConsoleTerminal, TerminalThatCannotAddressTheCursorGetsTheStream) {
-  VtermScreen screen(40, 10);
-  TerminalProgram program = probe({"l:" + std::string(50, 'b'), "t:\\x01"});
-  program.env["TERM"] = "dumb";
-  screen.start(program);
-  ASSERT_EQ(screen.wait_for_exit(), 0);
-  // The terminal's own line discipline turns LF into CR LF once more.
-  EXPECT_EQ(screen.output(), std::string(50, 'b') + "\r\r\n\x01") << "no terminal control";
+// dumb cannot place the cursor; vt52 can, but scrolls only its whole screen.
+TEST(ConsoleTerminal, TerminalThatCannotKeepTheLastRowGetsTheStream) {
+  for (const char* term : {"dumb", "vt52"}) {
+    SCOPED_TRACE(term);
+    VtermScreen screen(40, 10);
+    TerminalProgram program = probe({"l:" + std::string(50, 'b'), "t:\\x01"});
+    program.env["TERM"] = term;
+    screen.start(program);
+    ASSERT_EQ(screen.wait_for_exit(), 0);
+    // The terminal's own line discipline turns LF into CR LF once more.
+    EXPECT_EQ(screen.output(), std::string(50, 'b') + "\r\r\n\x01") << "no terminal control";
+  }
 }
 
 TEST(ConsoleTerminal, StreamRouteWithoutATerminal) {

@@ -1,6 +1,7 @@
-// The terminal under the console's screen: the few controls the console needs (scroll
-// region, cursor addressing and visibility, clearing, the cursor report). The console
-// drives it; a real terminal stands behind PosixTerminal, a cell grid behind FakeTerminal.
+// The terminal under the console's screen: the few controls the console needs (a scroll
+// region, the terminal's own or made of deleted and inserted rows; cursor addressing and
+// visibility, clearing, the cursor report). The console drives it; a real terminal stands
+// behind PosixTerminal, a cell grid behind FakeTerminal.
 #pragma once
 
 #include <memory>
@@ -27,7 +28,8 @@ class Terminal {
   // in the background of a job-control shell.
   virtual bool in_foreground() { return true; }
 
-  // Rows top to bottom (1-based, inclusive) become the scroll region. The cursor position
+  // Rows top to bottom (1-based, inclusive) become the scroll region: the terminal's own,
+  // or the rows that scroll_up deletes and inserts on one without it. The cursor position
   // is unknown afterwards.
   virtual void set_scroll_region(int top, int bottom) = 0;
   virtual void reset_scroll_region() = 0;  // the whole screen
@@ -51,7 +53,8 @@ class Terminal {
 };
 
 // The terminal on fd when it can be the console's screen: a terminal whose TERM can
-// address the cursor and set a scroll region, with at least two rows. nullptr otherwise.
+// address the cursor and either set a scroll region or delete and insert rows, with at
+// least two rows. nullptr otherwise.
 std::unique_ptr<Terminal> open_screen_terminal(int fd);
 
 // The user's terminal when standard output is not the screen, for its width and for

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/console/band_scroll.h"
 #include "base/console/cp437.h"
 #include "base/console/terminal.h"
 #include "base/console/terminfo.h"
@@ -48,7 +49,11 @@ bool load_controls(int fd, TerminalControls& controls) {
 class PosixTerminal final : public Terminal {
  public:
   PosixTerminal(int fd, bool owns_fd, TerminalControls controls)
-      : fd_(fd), owns_fd_(owns_fd), controls_(std::move(controls)), utf8_(locale_is_utf8()) {
+      : fd_(fd),
+        owns_fd_(owns_fd),
+        controls_(std::move(controls)),
+        band_(band_scroll_of(controls_)),
+        utf8_(locale_is_utf8()) {
     region_bottom_ = rows();
   }
   ~PosixTerminal() override {
@@ -68,13 +73,13 @@ class PosixTerminal final : public Terminal {
 
  public:
   void set_scroll_region(int top, int bottom) override {
-    out_ += expand_control(controls_.csr, top - 1, bottom - 1);
+    out_ += set_band(band_, controls_, top, bottom);
+    region_top_ = top;
     region_bottom_ = bottom;
   }
   void reset_scroll_region() override { set_scroll_region(1, rows()); }
   void scroll_up() override {
-    move_cursor({region_bottom_, 1});
-    out_ += controls_.ind;
+    out_ += scroll_band_up(band_, controls_, region_top_, region_bottom_);
   }
   void move_cursor(CursorPosition at) override {
     out_ += expand_control(controls_.cup, at.row - 1, at.column - 1);
@@ -108,7 +113,9 @@ class PosixTerminal final : public Terminal {
   int fd_;
   bool owns_fd_;
   TerminalControls controls_;
+  BandScroll band_;
   bool utf8_;
+  int region_top_ = 1;
   int region_bottom_ = 25;
   std::string out_;
   bool answers_ = true;  // cleared when a query went unanswered: it is not asked again
@@ -190,7 +197,7 @@ std::unique_ptr<Terminal> open_screen_terminal(int fd) {
   if (!isatty(fd)) return nullptr;
   TerminalControls controls;
   if (!load_controls(fd, controls)) return nullptr;
-  if (controls.cup.empty() || controls.csr.empty()) return nullptr;
+  if (band_scroll_of(controls) == BandScroll::none) return nullptr;
   auto terminal = std::make_unique<PosixTerminal>(fd, false, std::move(controls));
   if (terminal->rows() < 2) return nullptr;
   return terminal;

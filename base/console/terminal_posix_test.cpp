@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "base/console/band_scroll.h"
 #include "base/console/terminal.h"
 #include "base/console/terminfo.h"
 #include "testing/vterm_screen.h"
@@ -61,12 +62,34 @@ TEST(TerminalPosix, TerminfoControls) {
   EXPECT_FALSE(load_terminal_controls("", -1, controls));
 }
 
-TEST(TerminalPosix, OnlyATerminalThatAddressesTheCursorIsAScreen) {
+TEST(TerminalPosix, HowEachTerminalTypeScrollsABand) {
+  const struct {
+    const char* term;
+    BandScroll way;
+  } cases[] = {
+      {"xterm-256color", BandScroll::scroll_region},  // has dl1 and il1 as well
+      {"linux", BandScroll::scroll_region},
+      {"ansi", BandScroll::delete_insert},
+      {"vt52", BandScroll::none},  // cup, but no csr and no dl1 or il1
+      {"dumb", BandScroll::none},  // no cup
+  };
+  for (const auto& c : cases) {
+    TerminalControls controls;
+    ASSERT_TRUE(load_terminal_controls(c.term, -1, controls)) << c.term;
+    EXPECT_EQ(band_scroll_of(controls), c.way) << c.term;
+  }
+  TerminalControls half;
+  ASSERT_TRUE(load_terminal_controls("ansi", -1, half));
+  half.il1.clear();
+  EXPECT_EQ(band_scroll_of(half), BandScroll::none) << "deleting rows alone is no scroll";
+}
+
+TEST(TerminalPosix, OnlyATerminalThatAddressesTheCursorAndScrollsABandIsAScreen) {
   VtermScreen screen(40, 10);
   int fd = screen.open_program_side();
-  {
-    EnvGuard env({{"TERM", "dumb"}});
-    EXPECT_EQ(open_screen_terminal(fd), nullptr);
+  for (const char* term : {"dumb", "vt52"}) {
+    EnvGuard env({{"TERM", term}});
+    EXPECT_EQ(open_screen_terminal(fd), nullptr) << term;
   }
   {
     EnvGuard env({{"TERM", "xterm-256color"}});
@@ -129,6 +152,49 @@ TEST(TerminalPosix, ControlsOnARealTerminal) {
   ASSERT_TRUE(screen.wait_until([](const VtermScreen& s) { return s.text().empty(); }));
   t.reset();
   ::close(fd);
+}
+
+// The band of rows 2 to 5 scrolls twice, rows 1 and 6 stay: by the scroll region where the
+// terminal has one, by deleting and inserting rows where it has not.
+TEST(TerminalPosix, BandScrollsAndTheRowsAboveAndBelowStay) {
+  const struct {
+    const char* term;
+    ScrollRegion region_seen;  // the terminal's own scroll region afterwards
+  } cases[] = {
+      {"xterm-256color", {2, 5}},
+      {"ansi", {1, 6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    EnvGuard env({{"TERM", c.term}, {"LC_ALL", "C.UTF-8"}});
+    VtermScreen screen(20, 6);
+    screen.feed("r1\r\nr2\r\nr3\r\nr4\r\nr5\r\nr6");
+    int fd = screen.open_program_side();
+    auto t = open_screen_terminal(fd);
+    ASSERT_NE(t, nullptr);
+    t->set_scroll_region(2, 5);
+    t->scroll_up();
+    t->scroll_up();
+    t->move_cursor({5, 1});
+    t->put_glyph('x');
+    t->flush();
+    ASSERT_TRUE(screen.wait_for_text("x"));
+    screen.settle();
+    EXPECT_EQ(screen.text(), "r1\nr4\nr5\n\nx\nr6");
+    EXPECT_EQ(screen.scroll_region(), c.region_seen);
+
+    t->reset_scroll_region();
+    t->scroll_up();
+    t->move_cursor({6, 1});
+    t->put_glyph('y');
+    t->flush();
+    ASSERT_TRUE(screen.wait_for_text("y"));
+    screen.settle();
+    EXPECT_EQ(screen.text(), "r4\nr5\n\nx\nr6\ny") << "the whole screen scrolls";
+    EXPECT_EQ(screen.scroll_region(), (ScrollRegion{1, 6}));
+    t.reset();
+    ::close(fd);
+  }
 }
 
 TEST(TerminalPosix, NoAnswerToTheCursorQuery) {

@@ -11,6 +11,8 @@ struct TerminalControls {
   std::string cup;    // cursor to row, column (0-based parameters)
   std::string csr;    // scroll region top, bottom (0-based parameters)
   std::string ind;    // scroll forward: at the region's bottom the region moves up one row
+  std::string dl1;    // the cursor's row deleted, the rows below it up one, a blank last row
+  std::string il1;    // a blank row inserted at the cursor's, the rows below it down one
   std::string clear;  // the whole screen blank, cursor home
   std::string el;     // blank to the end of the row
   std::string civis;  // cursor hidden

@@ -26,6 +26,8 @@ bool load_terminal_controls(const char* term, int fd, TerminalControls& controls
   controls.cup = capability("cup");
   controls.csr = capability("csr");
   controls.ind = capability("ind");
+  controls.dl1 = capability("dl1");
+  controls.il1 = capability("il1");
   controls.clear = capability("clear");
   controls.el = capability("el");
   controls.civis = capability("civis");
