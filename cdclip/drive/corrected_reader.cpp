@@ -14,6 +14,10 @@
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/drive/cdio_messages.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace tunecut::cdclip {
 namespace {
 
@@ -52,6 +56,19 @@ void note_paranoia_event(long, paranoia_cb_mode_t mode) {
   }
 }
 
+// A read that is left loses what paranoia allocated in it, on purpose; under the leak
+// checker, what paranoia allocates while it reads is not counted as leaked.
+void paranoia_read_begins() {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
+}
+void paranoia_read_ends() {
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
+}
+
 // One sector of paranoia's, or nullptr with `left_at_drift` set when the read was left at
 // a drift that could reach the disc's start (see DriftGuard).
 const std::int16_t* read_guarded(cdrom_paranoia_t* paranoia, std::int32_t start, int& drifts,
@@ -60,12 +77,15 @@ const std::int16_t* read_guarded(cdrom_paranoia_t* paranoia, std::int32_t start,
   left_at_drift = false;
   if (setjmp(leave) != 0) {
     drift_guard = {};
+    paranoia_read_ends();
     left_at_drift = true;
     return nullptr;
   }
   drift_guard = {start, &drifts, &leave};
+  paranoia_read_begins();
   const std::int16_t* samples =
       paranoia_library().cdio_paranoia_read_limited(paranoia, note_paranoia_event, max_retries);
+  paranoia_read_ends();
   drift_guard = {};
   return samples;
 }
