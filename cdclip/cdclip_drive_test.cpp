@@ -521,37 +521,63 @@ TEST_F(CdclipDrive, TheTimeLimitHoldsOnADriveThatParanoiaWouldRetryForMinutes) {
   EXPECT_EQ(names_in(dir.path()), before) << "no WAV, no temporary file";
 }
 
-// Every read jitters on the first track under a read offset, with overread asked for:
-// paranoia was seeked again after it had read, which crashed inside it. The copy ends in an
-// exact file or a failure, never a signal.
+// Drives whose reads jitter on every read on the first track, under a read offset, with
+// overread asked for. Each mix once crashed inside paranoia: one because paranoia was
+// seeked again after it had read; one because its drift correction, near the disc's start,
+// dropped the audio it was matching. The copy ends in an exact file or a failure with
+// nothing left behind, never a signal.
 TEST_F(CdclipDrive, ADriveThatJittersOnEveryReadAtTheDiscsStartEndsWithoutACrash) {
-  lengths = track_lengths(3, 8);
-  files = write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
-  bin = dir.read("disc.bin");
-  DriveFaults faults;
-  faults.read_offset = -30;
-  faults.jitter_share = 1.0;
-  faults.jitter_max_samples = 30;
-  faults.seed = 1068;
-  faults.sectors = {{SectorFaultKind::unreadable, 718, 5, 5},
-                    {SectorFaultKind::wrong_same, 579, 5, 0}};
-  FakeDriveSetup setup;
-  setup.c2 = C2Support::never_set;
-  setup.accurate_stream = false;
-  setup.far_seek_sectors = 0;
-  const std::set<std::string> before = names_in(dir.path());
-  FakeDrive drive(dir.path(), files.cue, faults, setup);
-  const ProgramResult r = cdclip(
-      drive, 1,
-      {{"CDCLIP_READ_OFFSET", "-30"}, {"CDCLIP_OVERREAD", "1"}, {"CDCLIP_TIME_LIMIT", "60"}});
-  EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code << ": " << r.err;
-  if (r.exit_code == 0) {
-    // The first 30 samples lie in the lead-in, which the drive refuses: silence.
-    std::string want = exact_wav(1);
-    std::fill_n(want.begin() + wav_header_bytes, 30 * frame_bytes, '\0');
-    EXPECT_TRUE(dir.read(wav_name(1)) == want) << r.err;
-  } else {
-    EXPECT_EQ(names_in(dir.path()), before) << r.err;
+  struct Mix {
+    const char* name;
+    std::vector<std::int32_t> lengths;
+    DriveFaults faults;
+    FakeDriveSetup setup;
+    int offset_given;
+  };
+  Mix seeked_again{"slips of up to 30 samples, offset -30", track_lengths(3, 8), {}, {}, -30};
+  seeked_again.faults.read_offset = -30;
+  seeked_again.faults.jitter_share = 1.0;
+  seeked_again.faults.jitter_max_samples = 30;
+  seeked_again.faults.seed = 1068;
+  seeked_again.faults.sectors = {{SectorFaultKind::unreadable, 718, 5, 5},
+                                 {SectorFaultKind::wrong_same, 579, 5, 0}};
+  seeked_again.setup.c2 = C2Support::never_set;
+  seeked_again.setup.accurate_stream = false;
+  seeked_again.setup.far_seek_sectors = 0;
+  Mix drifting{
+      "slips of up to 300 samples, offset -1164 given as -30", {320, 290, 350}, {}, {}, -30};
+  drifting.faults.read_offset = -1164;
+  drifting.faults.jitter_share = 1.0;
+  drifting.faults.jitter_max_samples = 300;
+  drifting.faults.seed = 2227;
+  drifting.faults.sectors = {{SectorFaultKind::wrong_same, 249, 1, 0},
+                             {SectorFaultKind::wrong_same, 169, 5, 0}};
+  drifting.setup.c2 = C2Support::honest;
+  drifting.setup.cache_segments = 4;
+  drifting.setup.fua_ignored = true;
+  drifting.setup.overread_lead_in = true;
+  drifting.setup.overread_lead_out = true;
+  for (const Mix& mix : {seeked_again, drifting}) {
+    SCOPED_TRACE(mix.name);
+    lengths = mix.lengths;
+    files = write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
+    bin = dir.read("disc.bin");
+    const std::set<std::string> before = names_in(dir.path());
+    FakeDrive drive(dir.path(), files.cue, mix.faults, mix.setup);
+    const std::string given = std::to_string(mix.offset_given);
+    const ProgramResult r = cdclip(
+        drive, 1,
+        {{"CDCLIP_READ_OFFSET", given}, {"CDCLIP_OVERREAD", "1"}, {"CDCLIP_TIME_LIMIT", "60"}});
+    EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 1) << r.exit_code << ": " << r.err;
+    if (r.exit_code == 0) {
+      // The samples before the disc's start lie in the lead-in: silence.
+      std::string want = exact_wav(1);
+      std::fill_n(want.begin() + wav_header_bytes, -mix.offset_given * frame_bytes, '\0');
+      EXPECT_TRUE(dir.read(wav_name(1)) == want) << r.err;
+      std::filesystem::remove(dir.path() / wav_name(1));
+    } else {
+      EXPECT_EQ(names_in(dir.path()), before) << r.err;
+    }
   }
 }
 

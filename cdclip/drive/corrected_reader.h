@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/sector_reader.h"
@@ -60,11 +61,13 @@ class CorrectedReader final : public SectorReader {
  private:
   // Drops paranoia and the audio kept of the last sector read.
   void forget();
-  // Drops paranoia after it gave up a sector, without freeing it.
-  void abandon();
+  // Drops paranoia after it gave up a sector, or was left in a read, without freeing it;
+  // `why` says which sector and why.
+  void abandon(std::string why);
   // The paranoias dropped unfreed; after this many the reader fails every read.
   static constexpr int most_abandoned = 8;
   int abandoned_ = 0;
+  std::string last_abandoned_;  // the last abandonment's sector and why
 
   cdrom_drive_t* drive_;
   std::int32_t disc_sectors_;
@@ -73,6 +76,8 @@ class CorrectedReader final : public SectorReader {
   const ReadCutoff& cutoff_;
   ParanoiaHandle paranoia_;  // made, and seeked, at a read that does not read on
   std::int32_t next_ = -1;   // the sector paranoia reads next; -1 when there is none
+  std::int32_t start_ = 0;   // the sector paranoia was seeked to
+  int drifts_ = 0;           // the drift corrections paranoia made since
   // The audio of sector next_ - 1, as this paranoia gave it.
   std::array<std::uint8_t, bytes_per_sector> last_{};
   bool has_last_ = false;
