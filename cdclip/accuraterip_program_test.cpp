@@ -168,12 +168,13 @@ TEST_F(AccurateRipProgram, AFailureIsKeptSoTheNextTracksDoNotAskAgain) {
 }
 
 TEST_F(AccurateRipProgram, AnEnhancedCdCountsItsAudioTracksUpToTheEndOfItsDataTrack) {
-  // Three audio tracks, then a data track: the id counts three audio tracks, the lead-out
-  // after the data track and four tracks in the CDDB id.
+  // Three audio tracks, then a data track in a session of its own, 11400 sectors after
+  // the audio: the id counts three audio tracks, the lead-out after the data track and
+  // four tracks in the CDDB id.
   make_disc({{90, 120, 75, 200}, {4}, "disc.cue", ""});
   const std::string name = database_file_name(id_);
   EXPECT_TRUE(name.starts_with("dBAR-003-") && name.ends_with("04.bin")) << name;
-  EXPECT_EQ(toc_.lead_out_sector, 485);
+  EXPECT_EQ(toc_.lead_out_sector, 485 + 11400);
   server_.put(path_, {200, known_disc()});
   for (int track = 1; track <= 3; ++track) {
     const ProgramResult r = cdclip(track, server_.url());

@@ -321,13 +321,15 @@ TEST(CdclipHostile, EveryInputEndsInAnExactCopyOrOneReasonNeverASignalOrAHang) {
       const Ended e = run(dir.path(), in(name));
       ASSERT_FALSE(e.hung || e.term_signal) << how(e);
       EXPECT_EQ(e.exit_code, 1);
-      // A name ending in .cue is read as a cue sheet, by cdclip's own reader; one ending in
-      // .toc must be text before libcdio reads it as a TOC file.
+      // A name ending in .cue is read as a cue sheet, by cdclip's own reader, which names
+      // the line it refuses (the NUL bytes of binary files); one ending in .toc must be text
+      // before libcdio reads it as a TOC file.
       const std::string n = name;
       const std::string what = n.ends_with(".cue")   ? "the cue sheet "
                                : n.ends_with(".toc") ? "the TOC file "
                                                      : "the disc image ";
-      EXPECT_TRUE(e.err.starts_with("cdclip: " + what + in(name) + " ")) << e.err;
+      const std::string named = "cdclip: " + what + in(name);
+      EXPECT_TRUE(e.err.starts_with(named + " ") || e.err.starts_with(named + ", line ")) << e.err;
       std::filesystem::remove(dir / name);
     }
   }

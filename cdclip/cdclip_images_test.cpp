@@ -54,6 +54,45 @@ fs::path shortened(const fs::path& folder, DataFileFormat format, std::uint64_t 
   return files.cue;
 }
 
+// A one-file FLAC image whose file `patch` alters.
+fs::path flac_image(const fs::path& folder, const std::function<void(std::string&)>& patch) {
+  DiscImageLayout layout{lengths, {}, "disc.cue", ""};
+  layout.format = DataFileFormat::flac;
+  const auto files = write_disc_image(folder, layout);
+  std::string bytes;
+  {
+    std::ifstream in(files.bin, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  patch(bytes);
+  std::ofstream(files.bin, std::ios::binary | std::ios::trunc) << bytes;
+  return files.cue;
+}
+
+// STREAMINFO's total of samples: 36 bits from the low half of byte 21 of the file.
+void set_flac_total(std::string& flac, std::uint64_t total) {
+  flac[21] = static_cast<char>((flac[21] & 0xF0) | (total >> 32 & 0x0F));
+  for (int i = 0; i < 4; ++i) flac[22 + i] = static_cast<char>(total >> (24 - 8 * i) & 0xFF);
+}
+
+// Every point of the seek table sent far past the file's end: libFLAC's seeks through it
+// fail (flac -t, which does not seek, passes the file).
+void lying_seek_table(std::string& flac) {
+  for (std::size_t at = 4; at + 4 <= flac.size();) {
+    const auto header = static_cast<unsigned char>(flac[at]);
+    const std::size_t length = static_cast<unsigned char>(flac[at + 1]) << 16 |
+                               static_cast<unsigned char>(flac[at + 2]) << 8 |
+                               static_cast<unsigned char>(flac[at + 3]);
+    if ((header & 0x7F) == 3) {
+      const std::size_t points = length / 18;
+      for (std::size_t i = 0; i < points; ++i)
+        for (std::size_t b = 8; b < 16; ++b) flac[at + 4 + i * 18 + b] = b == 12 ? '\x7f' : '\0';
+    }
+    if (header & 0x80) break;
+    at += 4 + length;
+  }
+}
+
 fs::path cut_toc(const fs::path& folder, std::uint64_t bytes) {
   const DiscImageLayout layout{lengths, {}, "disc.cue", ""};
   const auto files = write_disc_image(folder, layout);
@@ -97,6 +136,31 @@ TEST(CdclipImages, CopiesWhatTheImageHoldsWholeAndRefusesTheRestWithAReason) {
        "cdclip: the image ends inside track 3 (cannot decode "},
       {"a FLAC file cut inside the last track: track 2 is whole",
        [](const fs::path& d) { return shortened(d, DataFileFormat::flac, 3000); }, 2, "", 150},
+      // The frames of a FLAC file are the truth: a STREAMINFO that gives fewer samples or
+      // more fails the last track with both numbers; a seek table that lies costs time.
+      {"a FLAC file whose STREAMINFO gives two sectors fewer than its frames",
+       [](const fs::path& d) {
+         return flac_image(d, [](std::string& f) { set_flac_total(f, 264600 - 2 * 588); });
+       },
+       3,
+       "cdclip: the image ends inside track 3 (cannot decode @/disc.flac at sample 264600 (its "
+       "STREAMINFO gives 263424 samples, its frames hold 264600))\n"},
+      {"a FLAC file whose STREAMINFO gives a sector more than its frames",
+       [](const fs::path& d) {
+         return flac_image(d, [](std::string& f) { set_flac_total(f, 264600 + 588); });
+       },
+       3,
+       "cdclip: the image ends inside track 3 (cannot decode @/disc.flac at sample 264600 (its "
+       "STREAMINFO gives 265188 samples, its frames hold 264600))\n"},
+      {"a FLAC file whose STREAMINFO is wrong: track 2 is whole",
+       [](const fs::path& d) {
+         return flac_image(d, [](std::string& f) { set_flac_total(f, 264600 + 588); });
+       },
+       2, "", 150},
+      {"a FLAC file with a seek table that lies: track 2",
+       [](const fs::path& d) { return flac_image(d, lying_seek_table); }, 2, "", 150},
+      {"a FLAC file with a seek table that lies: track 3",
+       [](const fs::path& d) { return flac_image(d, lying_seek_table); }, 3, "", 150},
       {"a TOC file whose last track runs past its BIN",
        [](const fs::path& d) { return cut_toc(d, whole - sector_bytes(10)); }, 3,
        "cdclip: the image ends inside track 3 (@/disc.bin holds 1034880 bytes)\n"},

@@ -144,6 +144,90 @@ TEST(OpenDisc, ReadsTheDataFileThatTheCueSheetNames) {
     ::unsetenv("TMPDIR");
 }
 
+// The sectors of a raw image: each track's audio in turn, then `zeros` sectors of zeros.
+void write_bin(const std::filesystem::path& path, const std::vector<std::int32_t>& lengths,
+               std::int64_t zeros) {
+  std::ofstream out(path, std::ios::binary);
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    const auto audio = track_audio(static_cast<int>(i) + 1, lengths[i]);
+    out.write(reinterpret_cast<const char*>(audio.data()),
+              static_cast<std::streamsize>(audio.size()));
+  }
+  out.close();
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) + sector_bytes(zeros));
+}
+
+TEST(OpenDisc, CopiesNoSilenceOrSessionGapThatIsNoTracksAudio) {
+  // Tracks of 180 and 211 sectors; track 2 has a PREGAP of 30 sectors that the image does
+  // not hold, or a data track follows after a session gap that the image holds.
+  const std::string tracks =
+      "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+      "  TRACK 02 AUDIO\n";
+  const struct {
+    const char* name;
+    std::string sheet;
+    std::int64_t zeros;            // after the audio in the image
+    std::int32_t track_2_address;  // on the disc
+    std::int32_t lead_out;
+  } cases[] = {
+      {"PREGAP", tracks + "    PREGAP 00:00:30\n    INDEX 01 00:02:30\n", 0, 210, 421},
+      {"enhanced CD, the session gap held",
+       tracks + "    INDEX 01 00:02:30\n  TRACK 03 MODE1/2352\n    INDEX 00 00:05:16\n"
+                "    INDEX 01 02:37:16\n",
+       11400 + 60, 180, 391 + 11400 + 60},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_bin(dir.path() / "disc.bin", {180, 211}, c.zeros);
+    const auto disc = open_disc(dir.write("disc.cue", c.sheet).string(), {});
+    EXPECT_EQ(disc->track(2).first_sector, c.track_2_address) << c.name;
+    EXPECT_EQ(disc->lead_out_sector(), c.lead_out) << c.name;
+    for (int k : {1, 2}) {
+      EXPECT_EQ(disc->track(k).length_sectors, k == 1 ? 180 : 211) << c.name;
+      EXPECT_TRUE(copy_of_track(*disc, k) == track_audio(k, k == 1 ? 180 : 211))
+          << c.name << ", track " << k;
+    }
+  }
+}
+
+TEST(OpenDisc, FindsDataFilesAsSheetsWrittenOnWindowsNameThem) {
+  // EAC's style: a file per track in a folder, named with a backslash; track 3 a data
+  // track it did not copy, its INDEX 00 where the audio ends; the type WAV.
+  TempDir dir;
+  DiscImageLayout layout{{180, 211}, {}, "unused.cue", ""};
+  layout.format = DataFileFormat::wave;
+  layout.split = FileSplit::at_index01;
+  std::filesystem::create_directory(dir.path() / "My Album");
+  write_disc_image(dir.path() / "My Album", layout);
+  dir.write("eac.cue",
+            "FILE \"My Album\\track01.wav\" WAV\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+            "FILE \"My Album\\TRACK02.WAV\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n"
+            "  TRACK 03 MODEx/2xxx\n    INDEX 00 00:02:61\n");
+  const auto disc = open_disc((dir.path() / "eac.cue").string(), {});
+  ASSERT_EQ(disc->last_track(), 3);
+  EXPECT_FALSE(disc->track(3).is_audio);
+  EXPECT_EQ(disc->track(3).first_sector, 391 + 11400);
+  for (int k : {1, 2})
+    EXPECT_TRUE(copy_of_track(*disc, k) == track_audio(k, k == 1 ? 180 : 211)) << "track " << k;
+
+  // The name as written wins; two files that differ from it only in case are no answer.
+  dir.write("Disc.bin", "");
+  dir.write("disc.BIN", "");
+  dir.write("disc.bin", std::string(sector_bytes(1), '\1'));
+  const std::string track = "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+  dir.write("exact.cue", "FILE \"disc.bin\" BINARY\n" + track);
+  EXPECT_EQ(open_disc((dir.path() / "exact.cue").string(), {})->track(1).length_sectors, 1);
+  dir.write("two.cue", "FILE \"DISC.bin\" BINARY\n" + track);
+  dir.write("none.cue", "FILE \"Other\\disc.bin\" BINARY\n" + track);
+  const std::string d = dir.path().string();
+  EXPECT_EQ(open_reason(d + "/two.cue"),
+            "the cue sheet " + d + "/two.cue names the data file " + d +
+                "/DISC.bin, which cannot be found; Disc.bin and disc.BIN differ from its name "
+                "only in case");
+  EXPECT_EQ(open_reason(d + "/none.cue"), "the cue sheet " + d + "/none.cue names the data file " +
+                                              d + "/Other\\disc.bin, which cannot be found");
+}
+
 TEST(OpenDisc, ReadsATocImage) {
   TempDir dir;
   const DiscImageLayout layout{disc_lengths, {}, "disc.cue", ""};

@@ -1,8 +1,8 @@
 // Fuzzes the cue sheet reader and the layout of its tracks over data files. Input: a cue
 // sheet's text; each data file is given a size made from its name. Invariants: a refusal
 // is one line; an accepted sheet has tracks of rising numbers from 1 to 99 whose index
-// points lie in its files, laid one after another on the disc, each track's pieces as
-// long as the track, and a track the files hold whole lies wholly inside them.
+// points lie in its files, laid in order on the disc without overlapping, each track's
+// pieces as long as the track, and a track the files hold whole lies wholly inside them.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (sheet.tracks.empty() || sheet.files.empty()) std::abort();
   int last_number = 0;
   for (const CueTrack& t : sheet.tracks) {
-    if (t.number <= last_number || t.number > 99 || t.sector_bytes <= 0) std::abort();
+    if (t.number <= last_number || t.number > 99 || t.sector_bytes < 0) std::abort();
+    if (t.sector_bytes == 0 && t.is_audio) std::abort();
     last_number = t.number;
     if (t.start.file < 0 || t.start.file >= static_cast<int>(sheet.files.size())) std::abort();
     if (t.pregap && !(*t.pregap <= t.start)) std::abort();
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::vector<CueTrackLayout> layout;
   try {
-    layout = lay_out_cue_sheet(sheet, sizes);
+    layout = lay_out_cue_sheet(sheet, sizes).tracks;
   } catch (const CdclipFailure& f) {
     check_reason(f.reason);
     return 0;
@@ -58,13 +59,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CueTrackLayout& track = layout[i];
     if (track.span.length_sectors < 0 || track.span.number != sheet.tracks[i].number) std::abort();
     if (i + 1 < layout.size() &&
-        layout[i + 1].span.first_sector != track.span.first_sector + track.span.length_sectors)
+        layout[i + 1].span.first_sector < track.span.first_sector + track.span.length_sectors)
       std::abort();
     std::int64_t sectors = 0;
     for (const CuePiece& piece : track.pieces) {
       if (piece.sectors <= 0 || piece.first_sector < 0) std::abort();
       sectors += piece.sectors;
       const auto f = static_cast<std::size_t>(piece.file);
+      if (track.sector_bytes == 0) continue;
       const auto whole = static_cast<std::int64_t>(sizes[f].bytes /
                                                    static_cast<std::uint64_t>(track.sector_bytes));
       if (track.missing.empty() && track.sector_bytes == sheet.tracks[i].sector_bytes &&

@@ -27,6 +27,7 @@ std::int64_t seconds_from_lead_in(std::int32_t sector) {
 DiscToc disc_toc(const Disc& disc) {
   DiscToc toc;
   for (int n = disc.first_track(); n <= disc.last_track(); ++n) {
+    if (!disc.has_track(n)) continue;  // an image's numbers may skip
     const TrackSpan span = disc.track(n);
     toc.tracks.push_back({n, span.first_sector, span.is_audio});
   }

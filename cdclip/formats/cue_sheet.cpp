@@ -57,8 +57,9 @@ struct TrackMode {
   std::string_view name;
   int sector_bytes;
 };
-// The track modes of a cue sheet and the size of their sectors in the data file.
-constexpr std::array<TrackMode, 10> track_modes = {{
+// The track modes of a cue sheet and the size of their sectors in the data file. EAC
+// writes MODEx/2xxx for a data track it did not copy: a data track of no known size.
+constexpr std::array<TrackMode, 11> track_modes = {{
     {"AUDIO", 2352},
     {"MODE1/2048", 2048},
     {"MODE1/2352", 2352},
@@ -69,6 +70,7 @@ constexpr std::array<TrackMode, 10> track_modes = {{
     {"CDI/2336", 2336},
     {"CDI/2352", 2352},
     {"MODE2/2332", 2332},
+    {"MODEX/2XXX", 0},
 }};
 
 class SheetReader {
@@ -88,6 +90,7 @@ class SheetReader {
       }
       read_line(line);
     }
+    at_end_ = true;
     finish_track();
     if (sheet_.tracks.empty()) fail("the cue sheet " + name_ + " holds no tracks");
     return std::move(sheet_);
@@ -99,10 +102,14 @@ class SheetReader {
   }
 
   void read_line(std::string_view line) {
+    // A NUL would cut a file name short in every call that opens it.
+    if (line.find('\0') != std::string_view::npos) refuse("the line holds a NUL byte");
     std::string_view rest = line;
     const std::string keyword = sys::to_upper_ascii(next_word(rest));
     rest = trim(rest);
-    if (keyword == "FILE")
+    if (keyword == "REM")
+      read_remark(rest);
+    else if (keyword == "FILE")
       read_file(rest);
     else if (keyword == "TRACK")
       read_track(rest);
@@ -133,6 +140,7 @@ class SheetReader {
       }
     }
     if (file.name.empty()) refuse("FILE names no file");
+    if (file.type == "WAV") file.type = "WAVE";
     if (file.type.empty() || file.type.find_first_of(" \t") != std::string::npos)
       refuse("FILE \"" + file.name + "\" gives no file type (BINARY, MOTOROLA, WAVE...)");
     sheet_.files.push_back(std::move(file));
@@ -155,11 +163,17 @@ class SheetReader {
     if (track.mode == "CDG")
       refuse("track " + std::to_string(*number) +
              " is CDG (audio with subchannel data), which cdclip does not read");
-    for (const TrackMode& mode : track_modes)
-      if (track.mode == mode.name) track.sector_bytes = mode.sector_bytes;
-    if (track.sector_bytes == 0)
+    bool known = false;
+    for (const TrackMode& mode : track_modes) {
+      if (track.mode != mode.name) continue;
+      track.sector_bytes = mode.sector_bytes;
+      known = true;
+    }
+    if (!known)
       refuse("track " + std::to_string(*number) + " has the unknown mode '" + track.mode + "'");
     track.is_audio = track.mode == "AUDIO";
+    track.opens_session = session_pending_;
+    session_pending_ = false;
     sheet_.tracks.push_back(std::move(track));
     in_track_ = true;
     last_index_ = -1;
@@ -193,13 +207,31 @@ class SheetReader {
   void read_gap(const std::string& keyword, std::string_view rest) {
     if (!in_track_) refuse(keyword + " before any TRACK");
     const std::string_view time_text = next_word(rest);
-    if (!sectors_of_time(time_text)) refuse("'" + std::string(time_text) + "' is no time mm:ss:ff");
+    const auto sectors = sectors_of_time(time_text);
+    if (!sectors) refuse("'" + std::string(time_text) + "' is no time mm:ss:ff");
+    CueTrack& track = sheet_.tracks.back();
+    (keyword == "PREGAP" ? track.silent_pregap : track.silent_postgap) = *sectors;
+  }
+
+  // REM SESSION 02: the next track opens the disc's second session (or a later one).
+  void read_remark(std::string_view rest) {
+    if (sys::to_upper_ascii(next_word(rest)) != "SESSION") return;
+    const auto session = small_number(next_word(rest), 2);
+    if (session && *session >= 2) session_pending_ = true;
   }
 
   void finish_track() {
-    if (in_track_ && last_index_ < 1)
-      fail("the cue sheet " + name_ + ": track " + std::to_string(sheet_.tracks.back().number) +
-           " has no INDEX 01");
+    if (in_track_ && last_index_ < 1) {
+      // Only a data track at the end may lack INDEX 01: one the image left out, which
+      // then begins where its INDEX 00 lies.
+      CueTrack& track = sheet_.tracks.back();
+      if (track.is_audio || !track.pregap || !at_end_)
+        fail("the cue sheet " + name_ + ": track " + std::to_string(track.number) +
+             " has no INDEX 01");
+      track.left_out = true;
+      track.start = *track.pregap;
+      track.pregap.reset();
+    }
     in_track_ = false;
   }
 
@@ -207,6 +239,8 @@ class SheetReader {
   CueSheet sheet_;
   int line_ = 0;
   bool in_track_ = false;
+  bool at_end_ = false;
+  bool session_pending_ = false;
   int last_index_ = -1;
   std::optional<CuePosition> last_position_;
 };

@@ -26,10 +26,17 @@ struct CueFile {
 struct CueTrack {
   int number = 0;        // as the TRACK line gives it
   std::string mode;      // upper-cased: AUDIO, MODE1/2352...
-  int sector_bytes = 0;  // the bytes of one of its sectors in its data file
+  int sector_bytes = 0;  // the bytes of one of its sectors in its data file; 0 for a data
+                         // track of no known size (MODEx/2xxx)
   bool is_audio = true;
   std::optional<CuePosition> pregap;  // INDEX 00
   CuePosition start;                  // INDEX 01
+  // A data track that the image left out: the sheet gives it no INDEX 01, and start is
+  // where its INDEX 00 lies, the end of the audio before it.
+  bool left_out = false;
+  std::int32_t silent_pregap = 0;   // PREGAP: disc sectors of silence the image lacks
+  std::int32_t silent_postgap = 0;  // POSTGAP
+  bool opens_session = false;       // REM SESSION 02 (or later) stands before it
   int line = 0;
 };
 
@@ -39,10 +46,11 @@ struct CueSheet {
 };
 
 // Reads a cue sheet's text. Keywords in any ASCII case, CR LF or LF line ends, a UTF-8
-// byte order mark; PREGAP and POSTGAP lines (silence that the image does not hold) and
-// lines of no meaning to the copy (TITLE, REM, FLAGS...) are checked no further. A
-// CdclipFailure beginning "the cue sheet `name`" and giving the line when the sheet says
-// something cdclip cannot follow.
+// byte order mark; lines of no meaning to the copy (TITLE, FLAGS, REM but REM SESSION...)
+// are checked no further. The file type WAV is WAVE; a data track of the mode MODEx/2xxx
+// may stand last with no INDEX 01 (a data track left out of the image). A CdclipFailure
+// beginning "the cue sheet `name`" and giving the line when the sheet says something
+// cdclip cannot follow.
 CueSheet read_cue_sheet(std::string_view text, const std::string& name);
 
 // True for a name that ends in ".cue" in any case.

@@ -68,6 +68,42 @@ TEST(CueSheet, ReadsFilesTracksAndIndexesAsTheSheetGivesThem) {
                     }));
 }
 
+TEST(CueSheet, ReadsGapsSessionsAndWhatEacWrites) {
+  // PREGAP and POSTGAP silence, REM SESSION, the file type WAV, and EAC's MODEx/2xxx data
+  // track that it did not copy: no INDEX 01, its INDEX 00 in the last file.
+  const std::string text =
+      "REM SESSION 01\n"
+      "FILE \"Album\\01.wav\" WAV\n"
+      "  TRACK 01 AUDIO\n"
+      "    PREGAP 03:22:70\n"
+      "    INDEX 01 00:00:00\n"
+      "  TRACK 02 AUDIO\n"
+      "    PREGAP 00:00:45\n"
+      "    INDEX 01 02:00:00\n"
+      "    POSTGAP 00:02:00\n"
+      "REM SESSION 02\n"
+      "  TRACK 03 MODE1/2352\n"
+      "    INDEX 01 03:00:00\n"
+      "  TRACK 04 MODEx/2xxx\n"
+      "    INDEX 00 04:00:00\n";
+  const CueSheet sheet = read_cue_sheet(text, "x.cue");
+  ASSERT_EQ(sheet.files.size(), 1u);
+  EXPECT_EQ(sheet.files[0].name, "Album\\01.wav");
+  EXPECT_EQ(sheet.files[0].type, "WAVE");
+  ASSERT_EQ(sheet.tracks.size(), 4u);
+  std::vector<std::string> tracks;
+  for (const CueTrack& t : sheet.tracks)
+    tracks.push_back(describe(t) + " gaps " + std::to_string(t.silent_pregap) + "/" +
+                     std::to_string(t.silent_postgap) + (t.opens_session ? " session" : "") +
+                     (t.left_out ? " left out" : ""));
+  EXPECT_EQ(tracks, (std::vector<std::string>{
+                        "1 AUDIO/2352 0:0 gaps 15220/0",
+                        "2 AUDIO/2352 0:9000 gaps 45/150",
+                        "3 MODE1/2352/2352 data 0:13500 gaps 0/0 session",
+                        "4 MODEX/2XXX/0 data 0:18000 gaps 0/0 left out",
+                    }));
+}
+
 TEST(CueSheet, RefusesWhatItCannotFollowWithTheLine) {
   const std::string track1 = "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
   const std::pair<std::string, std::string> cases[] = {
@@ -116,6 +152,15 @@ TEST(CueSheet, RefusesWhatItCannotFollowWithTheLine) {
        "the cue sheet x.cue, line 5: INDEX 01 00:04:00 lies before the index above it"},
       {track1 + "  TRACK 02 AUDIO\n  PREGAP 2s\n",
        "the cue sheet x.cue, line 5: '2s' is no time mm:ss:ff"},
+      // Only a data track at the end may go without INDEX 01, and only with its INDEX 00.
+      {track1 + "  TRACK 02 MODEx/2xxx\n  INDEX 00 00:01:00\n  TRACK 03 AUDIO\n",
+       "the cue sheet x.cue: track 2 has no INDEX 01"},
+      {track1 + "  TRACK 02 MODEx/2xxx\n", "the cue sheet x.cue: track 2 has no INDEX 01"},
+      // A NUL would cut the name short; the message shows no NUL of its own.
+      {std::string("FILE \"a.bin\0other.bin\" BINARY\n", 30) + "  TRACK 01 AUDIO\n",
+       "the cue sheet x.cue, line 1: the line holds a NUL byte"},
+      {track1 + std::string("  TRACK 02 AUDIO\n  INDEX 01 00:01:00\0\n", 38),
+       "the cue sheet x.cue, line 5: the line holds a NUL byte"},
   };
   for (const auto& [text, reason] : cases) EXPECT_EQ(refusal(text), reason) << text;
 }

@@ -46,6 +46,8 @@ void check_format(const std::string& name, const std::uint8_t* fmt, std::size_t 
          " channels; cdclip reads 44.1 kHz 16-bit stereo PCM");
 }
 
+bool is_unknown_size(std::uint32_t size) { return size == 0 || size == 0xFFFFFFFF; }
+
 }  // namespace
 
 WaveData find_wave_data(ImageBytes& file) {
@@ -54,6 +56,7 @@ WaveData find_wave_data(ImageBytes& file) {
   if (file.read_at(0, std::span(buffer.data(), 12)) < 12 ||
       std::memcmp(buffer.data(), "RIFF", 4) != 0 || std::memcmp(buffer.data() + 8, "WAVE", 4) != 0)
     fail(name + " is no RIFF WAVE file");
+  const std::uint32_t riff_size = le32(buffer.data() + 4);
   bool has_format = false;
   std::uint64_t offset = 12;
   for (int chunk = 0; chunk < most_chunks; ++chunk) {
@@ -66,6 +69,10 @@ WaveData find_wave_data(ImageBytes& file) {
       has_format = true;
     } else if (std::memcmp(buffer.data(), "data", 4) == 0) {
       if (!has_format) fail("the WAVE file " + name + " has no format chunk before its data");
+      // A file written to a pipe says nothing of its sizes (0 or 0xFFFFFFFF in RIFF and
+      // data alike): its data chunk, the last, runs to the end of the file.
+      if (is_unknown_size(riff_size) && is_unknown_size(size))
+        return {offset + 8, file.size() > offset + 8 ? file.size() - offset - 8 : 0};
       return {offset + 8, size};
     }
     offset += 8 + std::uint64_t{size} + (size & 1);  // chunks start on an even byte

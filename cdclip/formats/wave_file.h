@@ -13,8 +13,9 @@ struct WaveData {
   std::uint64_t declared_bytes = 0;  // how many bytes its header says it holds
 };
 
-// A CdclipFailure naming the file when it is no WAVE file, holds other audio than CD audio,
-// or has no data chunk.
+// A file whose RIFF and data sizes are both unknown (0 or 0xFFFFFFFF, as a file written to
+// a pipe has them) holds data to its end. A CdclipFailure naming the file when it is no
+// WAVE file, holds other audio than CD audio, or has no data chunk.
 WaveData find_wave_data(ImageBytes& file);
 
 }  // namespace tunecut::cdclip

@@ -2,28 +2,29 @@
 #include "cdclip/image/cue_disc.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 
 #include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/disc_addresses.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/image/data_file_audio.h"
+#include "cdclip/image/data_file_path.h"
 #include "cdclip/image/image_file.h"
 
 namespace tunecut::cdclip {
 namespace {
 
-namespace fs = std::filesystem;
-
 // A disc image longer than this (about eight days) is taken for a damaged sheet.
 constexpr std::int64_t most_disc_sectors = std::numeric_limits<std::int32_t>::max() / 2;
 
 // The size of a sector in each data file: that of the tracks with an index in it, or of
-// the track that runs through it.
+// the track that runs through it. A data track of no known size, or one the image left
+// out, says nothing of it.
 std::vector<int> sector_bytes_of_files(const CueSheet& sheet,
                                        const std::vector<CueFileSize>& files) {
   std::vector<int> sizes(sheet.files.size(), 0);
   for (const CueTrack& track : sheet.tracks) {
+    if (track.sector_bytes == 0 || track.left_out) continue;
     for (const auto& at : {track.pregap, std::optional<CuePosition>(track.start)}) {
       if (!at) continue;
       const auto f = static_cast<std::size_t>(at->file);
@@ -51,13 +52,13 @@ std::string holds(const CueFileSize& file) {
 
 }  // namespace
 
-std::vector<CueTrackLayout> lay_out_cue_sheet(const CueSheet& sheet,
-                                              const std::vector<CueFileSize>& files) {
+CueLayout lay_out_cue_sheet(const CueSheet& sheet, const std::vector<CueFileSize>& files) {
   const std::size_t file_count = sheet.files.size();
   if (files.size() != file_count) fail("the cue sheet's data files were not all opened");
   const std::vector<int> sector_size = sector_bytes_of_files(sheet, files);
   // Sectors each file holds, the bytes of a sector left over at its end, the sectors the
-  // sheet gives it (more when an index lies past its end), and where it starts on the disc.
+  // sheet gives it (more when an index lies past its end), and where it starts among the
+  // image's sectors, the files end to end.
   std::vector<std::int64_t> whole(file_count), extent(file_count), start(file_count);
   std::vector<std::uint64_t> left_over(file_count);
   for (std::size_t f = 0; f < file_count; ++f) {
@@ -72,37 +73,48 @@ std::vector<CueTrackLayout> lay_out_cue_sheet(const CueSheet& sheet,
     for (const auto& at : {track.pregap, std::optional<CuePosition>(track.start)})
       if (at) extent[at->file] = std::max<std::int64_t>(extent[at->file], at->sector);
   }
-  std::int64_t disc_sectors = 0;
+  std::int64_t image_sectors = 0;
   for (std::size_t f = 0; f < file_count; ++f) {
-    start[f] = disc_sectors;
-    disc_sectors += extent[f];
-    if (disc_sectors > most_disc_sectors) fail("the cue sheet's disc is too long for a disc image");
+    start[f] = image_sectors;
+    image_sectors += extent[f];
+    if (image_sectors > most_disc_sectors)
+      fail("the cue sheet's disc is too long for a disc image");
   }
 
-  std::vector<CueTrackLayout> layout;
+  // The tracks as the image holds them, then on the disc.
+  auto image_at = [&](const CuePosition& at) { return start[at.file] + at.sector; };
+  auto gap_at = [&](const CueTrack& t) { return image_at(t.pregap ? *t.pregap : t.start); };
+  std::vector<ImageTrack> image;
   for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
     const CueTrack& track = sheet.tracks[i];
-    const CuePosition end = i + 1 < sheet.tracks.size()
-                                ? sheet.tracks[i + 1].start
-                                : CuePosition{static_cast<int>(file_count) - 1,
-                                              static_cast<std::int32_t>(extent.back())};
+    const std::int64_t index01 = image_at(track.start);
+    const std::int64_t next =
+        i + 1 < sheet.tracks.size() ? gap_at(sheet.tracks[i + 1]) : image_sectors;
+    image.push_back({track.number, track.is_audio, track.silent_pregap,
+                     i == 0 ? index01 : index01 - gap_at(track), next - index01,
+                     track.silent_postgap, track.opens_session});
+  }
+  const DiscAddresses disc = place_on_disc(image);
+
+  CueLayout layout;
+  layout.lead_out_sector = disc.lead_out_sector;
+  for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
+    const CueTrack& track = sheet.tracks[i];
     CueTrackLayout out;
-    out.span.number = track.number;
-    out.span.is_audio = track.is_audio;
+    out.span = disc.tracks[i];
     out.sector_bytes = track.sector_bytes;
-    const std::int64_t first = start[track.start.file] + track.start.sector;
-    const std::int64_t last = start[end.file] + end.sector;
-    out.span.first_sector = static_cast<std::int32_t>(first);
-    out.span.length_sectors = static_cast<std::int32_t>(last - first);
+    const std::int64_t first = disc.image_first[i];
+    const std::int64_t last = first + out.span.length_sectors;
 
     const std::string number = std::to_string(track.number);
     std::int64_t held = 0;  // sectors of the track that the files hold, from its start
     bool whole_so_far = true;
-    for (int f = track.start.file; f <= end.file; ++f) {
-      const std::int64_t from = f == track.start.file ? track.start.sector : 0;
-      const std::int64_t to = f == end.file ? end.sector : extent[f];
+    for (std::size_t f = 0; f < file_count; ++f) {
+      const std::int64_t from = std::max(first, start[f]) - start[f];
+      const std::int64_t to = std::min(last, start[f] + extent[f]) - start[f];
       if (to <= from) continue;
-      CuePiece piece{f, from, static_cast<std::int32_t>(to - from), to == extent[f]};
+      CuePiece piece{static_cast<int>(f), from, static_cast<std::int32_t>(to - from),
+                     to == extent[f]};
       out.pieces.push_back(piece);
       if (!whole_so_far) continue;
       if (to > whole[f]) {
@@ -123,7 +135,7 @@ std::vector<CueTrackLayout> lay_out_cue_sheet(const CueSheet& sheet,
         track.start.sector >= whole[track.start.file])
       out.missing =
           "the image ends before track " + number + " (" + holds(files[track.start.file]) + ")";
-    layout.push_back(std::move(out));
+    layout.tracks.push_back(std::move(out));
   }
   return layout;
 }
@@ -132,13 +144,16 @@ namespace {
 
 class CueDisc final : public Disc {
  public:
-  CueDisc(std::vector<std::unique_ptr<DataFileAudio>> audio, std::vector<CueTrackLayout> layout)
-      : audio_(std::move(audio)), layout_(std::move(layout)) {}
+  CueDisc(std::vector<std::unique_ptr<DataFileAudio>> audio, CueLayout layout)
+      : audio_(std::move(audio)),
+        layout_(std::move(layout.tracks)),
+        lead_out_(layout.lead_out_sector) {}
 
   int first_track() const override { return layout_.front().span.number; }
   int last_track() const override { return layout_.back().span.number; }
   bool has_track(int number) const override { return find(number) != nullptr; }
   bool is_image() const override { return true; }
+  std::int32_t lead_out_sector() const override { return lead_out_; }
   bool set_speed(int) override { return true; }
 
   TrackSpan track(int number) const override {
@@ -204,6 +219,7 @@ class CueDisc final : public Disc {
 
   std::vector<std::unique_ptr<DataFileAudio>> audio_;
   std::vector<CueTrackLayout> layout_;
+  std::int32_t lead_out_;
 };
 
 }  // namespace
@@ -213,15 +229,9 @@ std::unique_ptr<Disc> open_cue_disc(const std::string& path) {
   std::vector<std::unique_ptr<DataFileAudio>> audio;
   std::vector<CueFileSize> sizes;
   for (const CueFile& file : sheet.files) {
-    fs::path data = file.name;
-    if (data.is_relative()) data = fs::path(path).parent_path() / data;
-    std::error_code ec;
-    if (!fs::exists(data, ec))
-      fail("the cue sheet " + path + " names the data file " + data.string() +
-           ", which cannot be found");
-    audio.push_back(
-        open_data_file_audio(open_image_file(data.string(), "the data file"), file.type));
-    sizes.push_back({data.string(), audio.back()->bytes(), audio.back()->is_raw()});
+    const std::string data = find_data_file(path, file.name);
+    audio.push_back(open_data_file_audio(open_image_file(data, "the data file"), file.type));
+    sizes.push_back({data, audio.back()->bytes(), audio.back()->is_raw()});
   }
   auto layout = lay_out_cue_sheet(sheet, sizes);
   return std::make_unique<CueDisc>(std::move(audio), std::move(layout));

@@ -1,7 +1,9 @@
 // A cue sheet's disc: the tracks of the sheet, read from its data files. A track runs from
 // its INDEX 01 to the next track's INDEX 01 in the order of the disc, across the end of a
 // data file if need be, so a pregap (INDEX 00) belongs to the track before it, as on the
-// disc; the last track runs to the end of the last file. Track numbers are the sheet's.
+// disc; the last track runs to the end of the last file. PREGAP and POSTGAP silence takes
+// disc sectors that no copy holds, and a data track after the audio opens a second session
+// (disc/disc_addresses.h). Track numbers are the sheet's.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +40,15 @@ struct CueTrackLayout {
   std::string missing;
 };
 
+struct CueLayout {
+  std::vector<CueTrackLayout> tracks;
+  std::int32_t lead_out_sector = 0;
+};
+
 // The tracks of `sheet` over data files of the sizes given (one for each of its files); a
 // CdclipFailure when the sheet cannot be laid out (a file of sectors of different sizes, a
 // disc too long).
-std::vector<CueTrackLayout> lay_out_cue_sheet(const CueSheet& sheet,
-                                              const std::vector<CueFileSize>& files);
+CueLayout lay_out_cue_sheet(const CueSheet& sheet, const std::vector<CueFileSize>& files);
 
 // Opens the cue sheet `path` and every data file it names (relative names from the sheet's
 // folder); a CdclipFailure with the reason when one cannot be opened or read.

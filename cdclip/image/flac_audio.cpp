@@ -1,6 +1,9 @@
 // FLAC files through libFLAC's stream decoder, fed from the image file; samples kept from
-// the last decoded frame, so reads that follow one another decode each frame once.
-// libFLAC is loaded when the first FLAC file is opened.
+// the last decoded frame, so reads that follow one another decode each frame once. The
+// frames are the truth: a seek that fails or lands on the wrong frame gives way to decoding
+// on from the last frame known good, and a STREAMINFO whose length is not that of the
+// frames fails the track at the file's end with both numbers. libFLAC is loaded when the
+// first FLAC file is opened.
 #include "cdclip/image/flac_audio.h"
 
 #include <FLAC/stream_decoder.h>
@@ -31,6 +34,8 @@ struct Flac {
   decltype(&::FLAC__stream_decoder_flush) FLAC__stream_decoder_flush = nullptr;
   decltype(&::FLAC__stream_decoder_process_single) FLAC__stream_decoder_process_single = nullptr;
   decltype(&::FLAC__stream_decoder_seek_absolute) FLAC__stream_decoder_seek_absolute = nullptr;
+  decltype(&::FLAC__stream_decoder_get_decode_position) FLAC__stream_decoder_get_decode_position =
+      nullptr;
   decltype(&::FLAC__StreamDecoderErrorStatusString) FLAC__StreamDecoderErrorStatusString = nullptr;
   std::string error;  // why it cannot be loaded; empty once loaded
 };
@@ -50,6 +55,7 @@ const Flac& flac() {
          TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_flush),
          TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_process_single),
          TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_seek_absolute),
+         TUNECUT_LIBRARY_SYMBOL(f, FLAC__stream_decoder_get_decode_position),
          TUNECUT_LIBRARY_SYMBOL(f, FLAC__StreamDecoderErrorStatusString)});
     return f;
   }();
@@ -79,6 +85,9 @@ class FlacAudio final : public DataFileAudio {
     if (total_frames_ == 0)
       fail("the FLAC file " + file_->name() + " does not say how many samples it holds");
     error_.clear();
+    if (!flac().FLAC__stream_decoder_get_decode_position(decoder_.get(), &first_frame_byte_))
+      first_frame_byte_ = position_;
+    good_ = {0, first_frame_byte_};
   }
 
   ~FlacAudio() override { flac().FLAC__stream_decoder_finish(decoder_.get()); }
@@ -88,12 +97,19 @@ class FlacAudio final : public DataFileAudio {
   std::uint64_t bytes() const override { return total_frames_ * frame_bytes; }
   bool is_raw() const override { return false; }
 
+  // Decodes the last sample that STREAMINFO gives, and checks that no frame follows it.
   std::string damaged_end() override {
     if (!end_checked_) {
       end_checked_ = true;
       std::vector<std::uint8_t> last(frame_bytes);
       try {
         read(bytes() - frame_bytes, last);
+        // The frame of that sample must be the last one.
+        const std::uint64_t held_end = held_first_ + held_.size() / frame_bytes;
+        if (in_step_ && held_end >= total_frames_) {
+          const std::uint64_t frames_end = decode_to_stream_end(held_end);
+          if (frames_end != total_frames_) length_mismatch(frames_end);
+        }
       } catch (const CdclipFailure& failure) {
         end_damage_ = failure.reason;
       }
@@ -116,7 +132,11 @@ class FlacAudio final : public DataFileAudio {
                     n * frame_bytes, out.begin() + static_cast<std::ptrdiff_t>(done * frame_bytes));
         done += n;
       } else if (at == held_end && in_step_) {
-        decode_next(at);
+        if (!decode_next(at)) {
+          if (at < total_frames_) length_mismatch(at);
+          error_ = "the file ends";
+          failed_at(at);
+        }
       } else {
         seek(at);
       }
@@ -137,8 +157,15 @@ class FlacAudio final : public DataFileAudio {
          ")");
   }
 
-  // Decodes the frame that begins at sample `at`, the one after those held.
-  void decode_next(std::uint64_t at) {
+  [[noreturn]] void length_mismatch(std::uint64_t frames_end) {
+    fail("cannot decode " + file_->name() + " at sample " + std::to_string(frames_end) +
+         " (its STREAMINFO gives " + std::to_string(total_frames_) + " samples, its frames hold " +
+         std::to_string(frames_end) + ")");
+  }
+
+  // Decodes the frame that begins at sample `at`, the one after those held; false when
+  // the stream ends cleanly there.
+  bool decode_next(std::uint64_t at) {
     held_.clear();
     held_first_ = at;
     // A call may read a metadata block or lose sync without giving a frame; a few such
@@ -148,21 +175,55 @@ class FlacAudio final : public DataFileAudio {
         failed_at(at);
       if (flac().FLAC__stream_decoder_get_state(decoder_.get()) ==
               FLAC__STREAM_DECODER_END_OF_STREAM &&
-          held_.empty()) {
-        error_ = "the file ends";
-        failed_at(at);
-      }
+          held_.empty())
+        return false;
     }
     if (held_.empty()) failed_at(at);
+    note_good_point();
+    return true;
+  }
+
+  // The decoder stands at a frame's end after held_: a point to decode on from.
+  void note_good_point() {
+    std::uint64_t byte = 0;
+    if (flac().FLAC__stream_decoder_get_decode_position(decoder_.get(), &byte))
+      good_ = {held_first_ + held_.size() / frame_bytes, byte};
+  }
+
+  // Decodes on from the frame that begins at sample `at` to the end of the stream; the
+  // sample where the frames end.
+  std::uint64_t decode_to_stream_end(std::uint64_t at) {
+    while (decode_next(at)) at = held_first_ + held_.size() / frame_bytes;
+    held_.clear();
+    in_step_ = false;
+    return at;
   }
 
   void seek(std::uint64_t at) {
     held_.clear();
     held_first_ = at;
     in_step_ = true;
-    if (!flac().FLAC__stream_decoder_seek_absolute(decoder_.get(), at) || !error_.empty() ||
-        held_.empty())
-      failed_at(at);
+    if (flac().FLAC__stream_decoder_seek_absolute(decoder_.get(), at) && error_.empty() &&
+        !held_.empty()) {
+      note_good_point();
+      return;
+    }
+    // A seek table that lies, or a search that lands on the wrong frame: decode on from the
+    // last frame known good before the sample, or from the first.
+    error_.clear();
+    const GoodPoint from = good_.sample <= at ? good_ : GoodPoint{0, first_frame_byte_};
+    flac().FLAC__stream_decoder_flush(decoder_.get());
+    position_ = from.byte;
+    in_step_ = true;
+    for (std::uint64_t next = from.sample;;) {
+      if (!decode_next(next)) {
+        if (next < total_frames_) length_mismatch(next);
+        error_ = "the file ends";
+        failed_at(at);
+      }
+      next = held_first_ + held_.size() / frame_bytes;
+      if (at < next) break;
+    }
   }
 
   static FlacAudio& self(void* data) { return *static_cast<FlacAudio*>(data); }
@@ -256,6 +317,14 @@ class FlacAudio final : public DataFileAudio {
   std::vector<std::uint8_t> held_;
   std::uint64_t held_first_ = 0;
   bool in_step_ = true;
+  // The first sample of a frame and where that frame begins in the file, to decode on
+  // from when a seek fails; the first frame's place.
+  struct GoodPoint {
+    std::uint64_t sample = 0;
+    std::uint64_t byte = 0;
+  };
+  GoodPoint good_;
+  std::uint64_t first_frame_byte_ = 0;
   bool end_checked_ = false;
   std::string end_damage_;
 };

@@ -22,7 +22,16 @@ FakeDisc generated_disc(const DiscImageLayout& layout) {
 }  // namespace
 
 DiscToc generated_disc_toc(const DiscImageLayout& layout) {
-  return disc_toc(generated_disc(layout));
+  DiscToc toc = disc_toc(generated_disc(layout));
+  // Data tracks after the last audio track are an enhanced CD's second session, which
+  // begins 11400 sectors after the audio ends.
+  std::size_t audio_end = toc.tracks.size();
+  while (audio_end > 0 && !toc.tracks[audio_end - 1].is_audio) --audio_end;
+  if (audio_end > 0 && audio_end < toc.tracks.size()) {
+    for (std::size_t i = audio_end; i < toc.tracks.size(); ++i) toc.tracks[i].start_sector += 11400;
+    toc.lead_out_sector += 11400;
+  }
+  return toc;
 }
 
 std::vector<Sums> generated_disc_sums(const DiscImageLayout& layout) {

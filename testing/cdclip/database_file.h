@@ -15,7 +15,8 @@
 namespace tunecut::cdclip {
 
 // The tracks one after the other from sector 0, the lead-out after the last, as a disc
-// image of the layout holds them.
+// image of the layout holds them; data tracks after the audio 11400 sectors further on,
+// in a second session.
 DiscToc generated_disc_toc(const DiscImageLayout& layout);
 
 // The sums of every track as a copy gives them (none for a data track).
