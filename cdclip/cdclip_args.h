@@ -16,7 +16,7 @@ enum class CdclipCommand { copy, list_disc, check_log };
 
 struct CdclipArgs {
   CdclipCommand command = CdclipCommand::copy;
-  std::string wav_name;  // of a copy; the log's name for check_log
+  std::string wav_name;      // of a copy; the log's name for check_log
   int track = 0;             // 1 to 99, of a copy
   std::optional<int> speed;  // the reading speed asked for, 1 or more; none: the drive's own
 };

@@ -204,12 +204,12 @@ class SecureCopier {
       keep_and_fail(time_limit_reached() + " on track " + std::to_string(track_.number) +
                     " while checking C2 pointers; copy not verified");
     if (!check.suspects.empty())
-      keep_and_fail("copy not verified: " +
-                        suspects_text(track_, window_, check.suspects,
-                                      plain->gives_c2()
-                                          ? "no read without C2 flags holds the copy's audio"
-                                          : "no third read holds the copy's audio"),
-                    check.suspects.size());
+      keep_and_fail(
+          "copy not verified: " +
+              suspects_text(track_, window_, check.suspects,
+                            plain->gives_c2() ? "no read without C2 flags holds the copy's audio"
+                                              : "no third read holds the copy's audio"),
+          check.suspects.size());
   }
 
   // Whether the drive's reads, made apart from the passes, find the copy's audio where the

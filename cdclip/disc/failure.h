@@ -9,7 +9,7 @@
 namespace tunecut::cdclip {
 
 struct CdclipFailure {
-  std::string reason;  // one line, without "cdclip: " and without a line end
+  std::string reason;                // one line, without "cdclip: " and without a line end
   std::int64_t suspect_sectors = 0;  // of a copy that failed for them, for the log
 };
 

@@ -28,8 +28,8 @@ std::string disc_listing(const std::string& source, const DiscToc& toc) {
     out += line;
   }
   char line[128];
-  std::snprintf(line, sizeof line, "lead-out    %10d  (%s)\n", static_cast<int>(toc.lead_out_sector),
-                msf_text(toc.lead_out_sector).c_str());
+  std::snprintf(line, sizeof line, "lead-out    %10d  (%s)\n",
+                static_cast<int>(toc.lead_out_sector), msf_text(toc.lead_out_sector).c_str());
   out += line;
   const AccurateRipId id = accuraterip_id(toc);
   out += "AccurateRip id: " + accuraterip_id_text(id) + "\n";

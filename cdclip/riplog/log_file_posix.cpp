@@ -52,8 +52,7 @@ std::string append_to_log(const std::string& path, const std::string& disc_recor
       [&] { return ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644); }));
   if (fd.get() < 0) return why(path, errno);
   // Held until the descriptor closes.
-  if (sys::retry_on_eintr([&] { return ::flock(fd.get(), LOCK_EX); }) != 0)
-    return why(path, errno);
+  if (sys::retry_on_eintr([&] { return ::flock(fd.get(), LOCK_EX); }) != 0) return why(path, errno);
   std::string log;
   if (!read_all(fd.get(), &log)) return why(path, errno);
   const auto append = [&](const std::string& record) -> std::string {

@@ -30,9 +30,13 @@ MusicBrainzToc musicbrainz_toc(const DiscToc& toc) {
   if (end == 0) return out;
   out.first_track = toc.tracks.front().number;
   out.last_track = toc.tracks[end - 1].number;
-  out.lead_out = (enhanced ? toc.tracks[end].start_sector - session_gap_sectors
-                           : toc.lead_out_sector) +
-                 lead_in_sectors;
+  std::int32_t lead_out = toc.lead_out_sector;
+  if (enhanced) {
+    // A data track too close to the audio for a session between them ends the audio itself.
+    lead_out = toc.tracks[end].start_sector - session_gap_sectors;
+    if (lead_out <= toc.tracks[end - 1].start_sector) lead_out = toc.tracks[end].start_sector;
+  }
+  out.lead_out = lead_out + lead_in_sectors;
   for (std::size_t i = 0; i < end; ++i)
     out.starts.push_back(toc.tracks[i].start_sector + lead_in_sectors);
   return out;
@@ -64,9 +68,9 @@ std::string musicbrainz_disc_id(const MusicBrainzToc& toc) {
 
 std::string musicbrainz_lookup_url(const MusicBrainzToc& toc) {
   std::string url = "https://musicbrainz.org/cdtoc/attach?id=" + musicbrainz_disc_id(toc) +
-                    "&tracks=" + std::to_string(toc.last_track) + "&toc=" +
-                    std::to_string(toc.first_track) + "+" + std::to_string(toc.last_track) + "+" +
-                    std::to_string(toc.lead_out);
+                    "&tracks=" + std::to_string(toc.last_track) +
+                    "&toc=" + std::to_string(toc.first_track) + "+" +
+                    std::to_string(toc.last_track) + "+" + std::to_string(toc.lead_out);
   for (const std::int32_t start : toc.starts) url += "+" + std::to_string(start);
   return url;
 }

@@ -69,6 +69,8 @@ TEST(MusicBrainzId, CountsAnEnhancedCdsAudioUpToItsFirstSession) {
   EXPECT_EQ(data_first.first_track, 1);
   EXPECT_EQ(data_first.last_track, 2);
   EXPECT_EQ(data_first.lead_out, 60150);
+  // A data track with no room for a session gap before it ends the audio where it starts.
+  EXPECT_EQ(musicbrainz_toc(toc_of({{1, 0, true}, {2, 9000, false}}, 20000)).lead_out, 9150);
 }
 
 }  // namespace

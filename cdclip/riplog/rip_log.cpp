@@ -91,8 +91,9 @@ std::string disc_record(const LogDisc& disc) {
     std::snprintf(key, sizeof key, "track %02d", entry.number);
     add(record, key,
         std::string(entry.is_audio ? "audio" : "data") + ", start " +
-            std::to_string(entry.start_sector) + " (" + msf_text(entry.start_sector) + "), length " +
-            std::to_string(end - entry.start_sector) + " (" + msf_text(end - entry.start_sector) + ")");
+            std::to_string(entry.start_sector) + " (" + msf_text(entry.start_sector) +
+            "), length " + std::to_string(end - entry.start_sector) + " (" +
+            msf_text(end - entry.start_sector) + ")");
   }
   add(record, "lead-out",
       std::to_string(toc.lead_out_sector) + " (" + msf_text(toc.lead_out_sector) + ")");

@@ -17,10 +17,10 @@
 namespace tunecut::cdclip {
 
 struct LogDisc {
-  std::string date;     // log_date()
-  std::string version;  // cdclip's
-  std::string drive;    // 'VENDOR MODEL REVISION'; empty for an image
-  std::string image;    // the image's path; empty for a drive
+  std::string date;                        // log_date()
+  std::string version;                     // cdclip's
+  std::string drive;                       // 'VENDOR MODEL REVISION'; empty for an image
+  std::string image;                       // the image's path; empty for a drive
   std::optional<int> read_offset_samples;  // as applied to the copy; none for an image
   // Where the read offset came from: 'set' (CDCLIP_READ_OFFSET) or 'none'.
   std::string read_offset_source;
@@ -31,7 +31,7 @@ struct LogTrack {
   std::string date;
   int number = 0;
   std::string file;
-  std::int64_t sectors = 0;  // 0 when the track was never selected
+  std::int64_t sectors = 0;        // 0 when the track was never selected
   std::optional<CopyResult> copy;  // of a verified copy
   std::string verdict;             // the database's, as on the final line; or empty
   double elapsed_seconds = 0;
@@ -55,9 +55,9 @@ std::string sealed_record(std::string_view log_before, std::string_view record);
 bool is_last_disc(std::string_view log, std::string_view disc_record);
 
 struct LogCheck {
-  int records = 0;       // sealed records that hold
-  std::string problem;   // empty when every record holds and nothing follows the last
-  int line = 0;          // of the problem, from 1
+  int records = 0;      // sealed records that hold
+  std::string problem;  // empty when every record holds and nothing follows the last
+  int line = 0;         // of the problem, from 1
 };
 LogCheck check_log(std::string_view log);
 
