@@ -1,13 +1,12 @@
 // The whole job on a disc image: tunecut, the bundled batchsh and cdclip, a CUE/BIN image
 // made by make_disc_image. The WAV data must be the image's track bytes, bit for bit.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
-
-#include <zlib.h>
 
 #include "testing/log_records.h"
 #include "testing/run_program.h"
@@ -113,9 +112,9 @@ TEST_F(RipDisc, TheExtractorsLogHoldsEveryTracksSumsAndTheToolsOwnOutputStaysAsI
     const auto& track = records[static_cast<std::size_t>(k)];
     const std::string bytes = track_bytes(k);
     char crc[16];
-    std::snprintf(crc, sizeof crc, "%08lX",
-                  crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
-                        static_cast<uInt>(bytes.size())));
+    std::snprintf(
+        crc, sizeof crc, "%08lX",
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
     EXPECT_EQ(track.at("number"), std::to_string(k));
     EXPECT_EQ(track.at("CRC32"), crc) << "track " << k;
     EXPECT_EQ(track.at("outcome"), "verified") << "track " << k;
