@@ -58,7 +58,8 @@ std::optional<int> read_speed_text(std::string_view text) {
 ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
   auto refuse = [](std::string why) { return ArgsOutcome{std::nullopt, std::move(why)}; };
   CdclipArgs args;
-  bool have_name = false, have_track = false, have_wav = false;
+  bool have_name = false, have_track = false, have_wav = false, have_toc = false,
+       have_checklog = false;
   for (const std::string& word : words_of(arguments)) {
     if (word.front() != '/') {
       if (have_name)
@@ -87,9 +88,23 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
     } else if (name == "/wav" && eq == std::string::npos) {
       if (have_wav) return refuse("/wav given twice");
       have_wav = true;
+    } else if (name == "/toc" && eq == std::string::npos) {
+      have_toc = true;
+    } else if (name == "/checklog" && eq == std::string::npos) {
+      have_checklog = true;
     } else {
       return refuse("unknown switch '" + shown(word) + "'");
     }
+  }
+  if (have_toc || have_checklog) {
+    const char* command = have_toc ? "/toc" : "/checklog";
+    if (have_toc && have_checklog) return refuse("/toc and /checklog given together");
+    if (have_track || have_wav || args.speed)
+      return refuse(std::string(command) + " takes no other switch");
+    if (have_toc && have_name) return refuse("/toc takes no file name");
+    if (have_checklog && !have_name) return refuse("no log file name given to /checklog");
+    args.command = have_toc ? CdclipCommand::list_disc : CdclipCommand::check_log;
+    return ArgsOutcome{std::move(args), {}};
   }
   if (!have_name) return refuse("no WAV file name given");
   if (!have_track) return refuse("no /track=N given");

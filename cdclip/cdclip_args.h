@@ -1,5 +1,6 @@
 // The extractor's command line, in DOS form: the WAV file name and the switches
-// /track=N, /wav and /speed=N, in any order and case, with any blanks between them.
+// /track=N, /wav and /speed=N, in any order and case, with any blanks between them; or
+// '/toc' alone, which lists the disc; or '/checklog FILE', which checks a log's seals.
 #pragma once
 
 #include <optional>
@@ -11,9 +12,12 @@ namespace tunecut::cdclip {
 
 inline constexpr int max_speed = 9999;
 
+enum class CdclipCommand { copy, list_disc, check_log };
+
 struct CdclipArgs {
-  std::string wav_name;
-  int track = 0;             // 1 to 99
+  CdclipCommand command = CdclipCommand::copy;
+  std::string wav_name;      // of a copy; the log's name for check_log
+  int track = 0;             // 1 to 99, of a copy
   std::optional<int> speed;  // the reading speed asked for, 1 or more; none: the drive's own
 };
 

@@ -74,6 +74,17 @@ TEST(ReadCdclipArgs, TakesSwitchesInAnyCaseOrderAndSpacing) {
   EXPECT_FALSE(without_speed.args->speed);
 }
 
+TEST(ReadCdclipArgs, ReadsTheDiscListingAndTheLogCheck) {
+  const ArgsOutcome toc = read({"/TOC", ""});
+  ASSERT_TRUE(toc.args) << toc.error;
+  EXPECT_EQ(toc.args->command, CdclipCommand::list_disc);
+  const ArgsOutcome check = read({"cdclip.log", "/CheckLog"});
+  ASSERT_TRUE(check.args) << check.error;
+  EXPECT_EQ(check.args->command, CdclipCommand::check_log);
+  EXPECT_EQ(check.args->wav_name, "cdclip.log");
+  EXPECT_EQ(read({"a.wav", "/track=1"}).args->command, CdclipCommand::copy);
+}
+
 TEST(ReadCdclipArgs, RefusesWithOneLineSayingWhy) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"a.wav", "/track=2.5"}, "track '2.5' is not a whole number from 1 to 99"},
@@ -92,6 +103,12 @@ TEST(ReadCdclipArgs, RefusesWithOneLineSayingWhy) {
       {{"a.wav", "/track"}, "unknown switch '/track'"},
       {{"a.wav", "/wav=1", "/track=1"}, "unknown switch '/wav=1'"},
       {{"a.wav", "/track=\x1b[2J"}, "track '?[2J' is not a whole number from 1 to 99"},
+      {{"/toc", "a.wav"}, "/toc takes no file name"},
+      {{"/toc", "/track=1"}, "/toc takes no other switch"},
+      {{"/checklog", "a.log", "/speed=4"}, "/checklog takes no other switch"},
+      {{"/checklog"}, "no log file name given to /checklog"},
+      {{"/toc", "/checklog", "a.log"}, "/toc and /checklog given together"},
+      {{"/toc=1"}, "unknown switch '/toc=1'"},
   };
   for (const auto& [call, error] : cases) {
     const ArgsOutcome got = read(call);

@@ -10,9 +10,14 @@
 #include "cdclip/accuraterip/accuraterip_lookup.h"
 #include "cdclip/cdclip_args.h"
 #include "cdclip/copy/rip_track.h"
+#include "cdclip/copy_log.h"
+#include "cdclip/disc/drive_readers.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/drive_settings.h"
 #include "cdclip/open_disc.h"
+#include "cdclip/riplog/disc_listing.h"
+#include "cdclip/riplog/log_file.h"
+#include "cdclip/riplog/rip_log.h"
 #include "cdclip/stop_signal.h"
 
 namespace tunecut::cdclip {
@@ -25,12 +30,14 @@ int report_failure(const std::string& reason) {
 
 void note(const std::string& text) { std::fprintf(stderr, "cdclip: %s\n", text.c_str()); }
 
-void copy_track(const CdclipArgs& args) {
+void copy_track(const CdclipArgs& args, CopyLog& log) {
   const DriveSettings settings = read_drive_settings(std::getenv, args.wav_name);
   if (!settings.error.empty()) fail(settings.error);
   const char* device = std::getenv("CDCLIP_DEVICE");
   const auto disc = open_disc(device ? device : "", stop_signal);
+  log.disc_opened(*disc, device ? device : "", settings.options.read_offset_samples);
   const TrackSpan track = select_track(*disc, args.track);
+  log.track_selected(track);
   if (disc->is_image() && settings.options.read_offset_samples)
     note("CDCLIP_READ_OFFSET is not applied to a disc image, which holds the disc's own samples");
   if (!disc->is_image() && !settings.options.read_offset_samples)
@@ -50,6 +57,7 @@ void copy_track(const CdclipArgs& args) {
   const auto file = create_track_file(args.wav_name);
   const auto progress = stderr_progress(track.number, track.length_sectors);
   const auto started = std::chrono::steady_clock::now();
+  log.copy_started();
   try {
     TrackDone done;
     done.copy = rip_track(*disc, track, *file, *progress, stop_signal, options);
@@ -61,11 +69,34 @@ void copy_track(const CdclipArgs& args) {
     done.sectors = track.length_sectors;
     done.verdict = verdict_text(lookup.verdict_for(track, done.copy.sums));
     for (const std::string& text : done.copy.notes) note(text);
+    log.verified(done);
     progress->finish(done);
   } catch (...) {
     file->discard();
     throw;
   }
+}
+
+// `cdclip /toc`: the disc's listing on standard output.
+void list_disc() {
+  const char* device = std::getenv("CDCLIP_DEVICE");
+  const auto disc = open_disc(device ? device : "", stop_signal);
+  const DriveReaders* drive = disc->drive_readers();
+  const std::string source =
+      drive ? "drive " + drive->identity() : std::string("image ") + (device ? device : "");
+  std::fputs(disc_listing(source, disc_toc(*disc)).c_str(), stdout);
+  if (std::fflush(stdout) != 0) fail("the listing could not be written");
+}
+
+// `cdclip /checklog FILE`: 0 when every record's seal holds and nothing follows the last.
+int check_log_file(const std::string& path) {
+  std::string text;
+  if (const std::string error = read_log(path, &text); !error.empty()) return report_failure(error);
+  const LogCheck check = check_log(text);
+  if (!check.problem.empty()) return report_failure(path + ": " + check.problem);
+  std::printf("%s: %d %s, none changed since written\n", path.c_str(), check.records,
+              check.records == 1 ? "record" : "records");
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -75,22 +106,37 @@ int cdclip_main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ArgsOutcome outcome = read_cdclip_args(arguments);
   if (!outcome.args) {
-    return report_failure(outcome.error + " (use: cdclip FILE.wav /track=N [/wav] [/speed=N])");
+    return report_failure(outcome.error +
+                          " (use: cdclip FILE.wav /track=N [/wav] [/speed=N], cdclip /toc, or "
+                          "cdclip /checklog FILE)");
   }
+  const CdclipArgs& args = *outcome.args;
+  if (args.command == CdclipCommand::check_log) return check_log_file(args.wav_name);
+  CopyLog log(std::getenv("CDCLIP_LOG"), args.track, args.wav_name);
+  const std::string stopped_text = args.command == CdclipCommand::copy
+                                       ? "stopped; " + args.wav_name + " not written"
+                                       : std::string("stopped");
   try {
-    copy_track(*outcome.args);
+    if (args.command == CdclipCommand::list_disc)
+      list_disc();
+    else
+      copy_track(args, log);
     return 0;
   } catch (const CdclipFailure& failure) {
     // A stop signal cuts a wait short (no call is restarted); what failed by it was stopped.
     if (const int signal_number = stop_signal()) {
-      report_failure("stopped; " + outcome.args->wav_name + " not written");
+      log.failed(stopped_text);
+      report_failure(stopped_text);
       end_by_signal(signal_number);
     }
+    log.failed(failure.reason, failure.suspect_sectors);
     return report_failure(failure.reason);
   } catch (const CopyStopped& stopped) {
-    report_failure("stopped; " + outcome.args->wav_name + " not written");
+    log.failed(stopped_text);
+    report_failure(stopped_text);
     end_by_signal(stopped.signal_number);
   } catch (const std::exception& e) {
+    log.failed(e.what());
     return report_failure(e.what());
   }
 }

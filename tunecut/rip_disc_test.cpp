@@ -1,12 +1,14 @@
 // The whole job on a disc image: tunecut, the bundled batchsh and cdclip, a CUE/BIN image
 // made by make_disc_image. The WAV data must be the image's track bytes, bit for bit.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <sstream>
 
+#include "testing/log_records.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -54,11 +56,13 @@ class RipDisc : public ::testing::Test {
     image_ = testing::read_file(dir_ / "disc.bin");
   }
 
-  ProgramResult tunecut(const std::vector<std::string>& args) {
-    ProgramRun run = testing::built_program("tunecut", args, work_);
+  ProgramResult tunecut(const std::vector<std::string>& args,
+                        const std::filesystem::path& work = {}, const char* log = "0") {
+    ProgramRun run = testing::built_program("tunecut", args, work.empty() ? work_ : work);
     run.env = {{"COMSPEC", std::nullopt},
                {"NO87", std::nullopt},
                {"CDCLIP_DEVICE", (dir_ / "disc.cue").string()},
+               {"CDCLIP_LOG", log},
                {"PATH", testing::bin_dir().string() + ":/usr/bin:/bin"}};
     return testing::run_program(run);
   }
@@ -88,6 +92,35 @@ TEST_F(RipDisc, TracksAreCopiedBitForBit) {
   EXPECT_TRUE(wav_data("TRACK003.wav") == track_bytes(3)) << "track 3 differs";
   EXPECT_EQ(testing::read_file(work_ / "tunecut.log"),
             "Reading Track 001\r\nReading Track 003\r\n");
+}
+
+TEST_F(RipDisc, TheExtractorsLogHoldsEveryTracksSumsAndTheToolsOwnOutputStaysAsItWas) {
+  const ProgramResult without = tunecut({"4", "1-4"});
+  ASSERT_EQ(without.exit_code, 0);
+  const fs::path logged = dir_ / "logged";
+  fs::create_directories(logged);
+  const ProgramResult with = tunecut({"4", "1-4"}, logged, "");
+  ASSERT_EQ(with.exit_code, 0);
+  EXPECT_EQ(with.out, without.out);
+  EXPECT_EQ(testing::read_file(logged / "tunecut.log"), testing::read_file(work_ / "tunecut.log"));
+
+  const auto records = testing::log_records(testing::read_file(logged / "cdclip.log"));
+  ASSERT_EQ(records.size(), 5u);
+  EXPECT_EQ(records[0].kind, "disc");
+  EXPECT_EQ(records[0].at("tracks"), "4");
+  for (int k = 1; k <= 4; ++k) {
+    const auto& track = records[static_cast<std::size_t>(k)];
+    const std::string bytes = track_bytes(k);
+    char crc[16];
+    std::snprintf(
+        crc, sizeof crc, "%08lX",
+        crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+    EXPECT_EQ(track.at("number"), std::to_string(k));
+    EXPECT_EQ(track.at("CRC32"), crc) << "track " << k;
+    EXPECT_EQ(track.at("outcome"), "verified") << "track " << k;
+  }
+  ProgramRun check = testing::built_program("cdclip", {"/checklog", "cdclip.log"}, logged);
+  EXPECT_EQ(testing::run_program(check).exit_code, 0);
 }
 
 TEST_F(RipDisc, ATrackTheDiscLacksIsLoggedAndTheOthersAreCopied) {

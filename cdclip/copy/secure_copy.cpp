@@ -116,6 +116,8 @@ class SecureCopier {
     Sums sums;
     std::optional<std::uint32_t> test_crc32;  // none when the database confirmed the first pass
     std::vector<std::string> notes;
+    std::int32_t reread_sectors = 0;
+    std::int32_t replaced_sectors = 0;
   };
 
   // The passes with `reader`: the verified audio, or none when the drive's stream slipped
@@ -134,7 +136,7 @@ class SecureCopier {
     // audio track and the last ones of its last: those are read again and must agree.
     if (first.not_clean() == 0 && database_confirms(first.sums) &&
         unseen_sectors_agree(reader, first))
-      return Verified{first.sums, std::nullopt, notes(first, reader)};
+      return Verified{first.sums, std::nullopt, notes(first, reader), 0, 0};
     const SecondPass second =
         read_second_pass(reader, window_, place_, first, to_file_, limits_for(reader, second_pass));
     if (!second_pass_holds(second, last_reader)) return std::nullopt;
@@ -144,7 +146,8 @@ class SecureCopier {
     // Sums the database knows fix the alignment; without them the drive's reads must show it.
     if (!database_confirms(second.sums) && !alignment_holds(reader, last_reader))
       return std::nullopt;
-    return Verified{second.sums, second.test_crc32, notes(first, reader)};
+    return Verified{second.sums, second.test_crc32, notes(first, reader), second.reread_sectors,
+                    second.replaced_sectors};
   }
 
   [[noreturn]] void cache_not_defeated() {
@@ -201,11 +204,12 @@ class SecureCopier {
       keep_and_fail(time_limit_reached() + " on track " + std::to_string(track_.number) +
                     " while checking C2 pointers; copy not verified");
     if (!check.suspects.empty())
-      keep_and_fail("copy not verified: " +
-                    suspects_text(track_, window_, check.suspects,
-                                  plain->gives_c2()
-                                      ? "no read without C2 flags holds the copy's audio"
-                                      : "no third read holds the copy's audio"));
+      keep_and_fail(
+          "copy not verified: " +
+              suspects_text(track_, window_, check.suspects,
+                            plain->gives_c2() ? "no read without C2 flags holds the copy's audio"
+                                              : "no third read holds the copy's audio"),
+          check.suspects.size());
   }
 
   // Whether the drive's reads, made apart from the passes, find the copy's audio where the
@@ -242,11 +246,12 @@ class SecureCopier {
           (second.suspects.empty()
                ? ""
                : ": " + suspects_text(track_, window_, second.suspects, second.first_fault));
-      keep_and_fail(time_limit_reached() + where + "; copy not verified");
+      keep_and_fail(time_limit_reached() + where + "; copy not verified", second.suspects.size());
     }
     if (!second.suspects.empty())
       keep_and_fail("copy not verified: " +
-                    suspects_text(track_, window_, second.suspects, second.first_fault));
+                        suspects_text(track_, window_, second.suspects, second.first_fault),
+                    second.suspects.size());
     return true;
   }
 
@@ -287,13 +292,13 @@ class SecureCopier {
   }
 
   // The file finished under the suspect name, when there is one, and the copy failed.
-  [[noreturn]] void keep_and_fail(const std::string& reason) {
+  [[noreturn]] void keep_and_fail(const std::string& reason, std::size_t suspect_sectors = 0) {
     std::string kept;
     if (!options_.suspect_name.empty()) {
       file_.finish_as(options_.suspect_name, wav_header_bytes + data_bytes_);
       kept = "; the unverified copy is kept as " + options_.suspect_name;
     }
-    fail(reason + kept);
+    throw CdclipFailure{reason + kept, static_cast<std::int64_t>(suspect_sectors)};
   }
 
   // The one end of a verified copy: the file finished unless a stop came first.
@@ -308,6 +313,8 @@ class SecureCopier {
         "drive " + drive_.identity() + ", read offset " + offset_text(window_.read_offset_samples);
     copy.notes = std::move(verified.notes);
     copy.sectors_asked = reader.sectors_asked();
+    copy.reread_sectors = verified.reread_sectors;
+    copy.replaced_sectors = verified.replaced_sectors;
     return copy;
   }
 

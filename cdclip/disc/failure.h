@@ -2,13 +2,15 @@
 // carries the signal (Ctrl-C or a termination request) that ended the copy.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace tunecut::cdclip {
 
 struct CdclipFailure {
-  std::string reason;  // one line, without "cdclip: " and without a line end
+  std::string reason;                // one line, without "cdclip: " and without a line end
+  std::int64_t suspect_sectors = 0;  // of a copy that failed for them, for the log
 };
 
 struct CopyStopped {

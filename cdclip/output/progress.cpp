@@ -49,6 +49,8 @@ std::string final_line(const TrackDone& done) {
                   static_cast<unsigned>(*done.copy.test_crc32));
     line += test;
   }
+  if (const std::int32_t reread = done.copy.reread_sectors; reread > 0)
+    line += ", " + std::to_string(reread) + (reread == 1 ? " sector" : " sectors") + " re-read";
   if (!done.verdict.empty()) line += ", " + done.verdict;
   if (!done.copy.reader.empty()) line += ", " + done.copy.reader;
   char speed[32];

@@ -39,8 +39,9 @@ struct TrackDone {
 };
 
 // 'Track 05: TRACK005.wav, 4500 sectors (1:00.00), CRC32 1A2B3C4D,
-// AccurateRip v1 0A1B2C3D v2 4E5F6071, 12.3x', with 'test CRC32 XXXXXXXX', the verdict and
-// the reader as further comma-separated fields before the speed when they are given.
+// AccurateRip v1 0A1B2C3D v2 4E5F6071, 12.3x', with 'test CRC32 XXXXXXXX', '3 sectors
+// re-read', the verdict and the reader as further comma-separated fields before the speed
+// when they are given.
 std::string final_line(const TrackDone& done);
 
 class Progress {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace tunecut::cdclip {
 namespace {
 
@@ -40,6 +42,17 @@ TEST(FinalLine, NamesFileLengthAndChecksumsThenWhatIsKnownOfTheRead) {
             "Track 05: TRACK005.wav, 4537 sectors (1:00.49), CRC32 1A2B3C4D, "
             "AccurateRip v1 0000BEEF v2 CAFE0001, test CRC32 1A2B3C4D, "
             "AccurateRip: confidence 12, drive TEST CDROM 1.00, read offset +6, 30.2x");
+  // Re-read sectors explain a test CRC-32 that differs from the copy's.
+  for (const auto& [reread, field] :
+       {std::pair{1, "1 sector re-read"}, std::pair{3, "3 sectors re-read"}}) {
+    drive.copy.test_crc32 = 0x0BADF00Du;
+    drive.copy.reread_sectors = reread;
+    EXPECT_EQ(final_line(drive),
+              std::string("Track 05: TRACK005.wav, 4537 sectors (1:00.49), CRC32 1A2B3C4D, "
+                          "AccurateRip v1 0000BEEF v2 CAFE0001, test CRC32 0BADF00D, ") +
+                  field +
+                  ", AccurateRip: confidence 12, drive TEST CDROM 1.00, read offset +6, 30.2x");
+  }
 }
 
 TEST(RedrawDue, TenTimesASecondAndAlwaysAtTheEnd) {

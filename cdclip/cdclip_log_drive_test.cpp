@@ -1,0 +1,117 @@
+// cdclip.log and /toc on the fake drive: the drive's name, the offset and where it came
+// from, re-read sectors on the final line and in the log, the suspect sectors of a copy
+// that failed. Needs root (mknod); skipped otherwise.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "testing/cdclip/disc_image_writer.h"
+#include "testing/fake_drive/fake_drive.h"
+#include "testing/log_records.h"
+#include "testing/run_program.h"
+#include "testing/temp_dir.h"
+
+namespace tunecut::cdclip {
+namespace {
+
+using tunecut::testing::DriveFaults;
+using tunecut::testing::FakeDrive;
+using tunecut::testing::log_records;
+using tunecut::testing::ProgramResult;
+using tunecut::testing::SectorFaultKind;
+using tunecut::testing::TempDir;
+using Env = std::map<std::string, std::optional<std::string>>;
+
+class CdclipLogDrive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const auto why = FakeDrive::unavailable_reason())
+      GTEST_SKIP() << "no fake CD drive: " << *why;
+    lengths = track_lengths(3, 20);
+    files = write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
+  }
+  ProgramResult cdclip(const FakeDrive& drive, const std::vector<std::string>& args,
+                       const Env& env) {
+    auto run = tunecut::testing::built_program("cdclip", args, dir.path());
+    run.env = drive.env();
+    run.env["CDCLIP_LOG"] = "";
+    for (const auto& [k, v] : env) run.env[k] = v;
+    return run_program(run);
+  }
+  TempDir dir;
+  std::vector<std::int32_t> lengths;
+  DiscImageFiles files;
+};
+
+// The final line's field, from `name` to the next comma.
+std::string field(const std::string& line, const std::string& name) {
+  const std::size_t at = line.find(name);
+  if (at == std::string::npos) return "";
+  return line.substr(at + name.size(), line.find(',', at) - at - name.size());
+}
+
+TEST_F(CdclipLogDrive, ReReadSectorsExplainATestCrcThatDiffersFromTheCopys) {
+  // Read wrong, and flagged by C2, by both passes: the re-reads settle on the disc's
+  // audio, which replaces the first pass's, and the test pass's CRC is of its wrong reads.
+  DriveFaults faults;
+  faults.sectors = {{SectorFaultKind::wrong_first_reads, lengths[0] + 200, 10, 2}};
+  FakeDrive drive(dir.path(), files.cue, faults);
+  const ProgramResult r =
+      cdclip(drive, {"TRACK002.wav", "/track=2", "/wav"}, {{"CDCLIP_READ_OFFSET", "+6"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // '..., test CRC32 XXXXXXXX, 11 sectors re-read, ...'
+  const std::size_t words = r.err.find(" sectors re-read, ");
+  ASSERT_NE(words, std::string::npos) << r.err;
+  const std::size_t from = r.err.rfind(", ", words) + 2;
+  const std::string count = r.err.substr(from, words - from);
+  EXPECT_GE(std::stoi(count), 10) << r.err;
+
+  const auto records = log_records(dir.read("cdclip.log"));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].at("drive"), "TUNECUT FAKE DRIVE 1.0");
+  EXPECT_EQ(records[0].at("read offset"), "+6");
+  EXPECT_EQ(records[0].at("read offset source"), "set");
+  const auto& track = records[1];
+  EXPECT_EQ(track.at("read"), "two passes");
+  EXPECT_EQ(track.at("re-read sectors"), count);
+  EXPECT_GE(std::stoi(track.at("replaced sectors")), 10);
+  EXPECT_LE(std::stoi(track.at("replaced sectors")), std::stoi(count));
+  EXPECT_EQ(track.at("CRC32"), field(r.err, "CRC32 "));
+  EXPECT_NE(
+      r.err.find(", test CRC32 " + track.at("test CRC32") + ", " + count + " sectors re-read, "),
+      std::string::npos)
+      << r.err;
+  EXPECT_NE(track.at("test CRC32"), track.at("CRC32"));
+  EXPECT_EQ(track.at("verdict"), "AccurateRip: unreachable");
+  EXPECT_EQ(track.at("outcome"), "verified");
+}
+
+TEST_F(CdclipLogDrive, AFailedCopyIsLoggedWithItsSuspectSectorsAndTheScreensReason) {
+  DriveFaults bad;
+  bad.sectors = {{SectorFaultKind::unreadable, lengths[0] + 100, 3, 0}};
+  FakeDrive drive(dir.path(), files.cue, bad);
+  const ProgramResult r = cdclip(drive, {"TRACK002.wav", "/track=2", "/wav"}, {});
+  ASSERT_EQ(r.exit_code, 1);
+  const auto records = log_records(dir.read("cdclip.log"));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].at("read offset"), "0");
+  EXPECT_EQ(records[0].at("read offset source"), "none");
+  EXPECT_EQ(records[1].at("suspect sectors"), "3");
+  const std::string reason = records[1].at("outcome");
+  ASSERT_TRUE(reason.starts_with("failed: copy not verified: 3 suspect sectors")) << reason;
+  EXPECT_TRUE(r.err.ends_with("cdclip: " + reason.substr(8) + "\n")) << r.err;
+}
+
+TEST_F(CdclipLogDrive, TocNamesTheDriveAndListsItsTracks) {
+  FakeDrive drive(dir.path(), files.cue, {});
+  const ProgramResult r = cdclip(drive, {"/toc"}, {});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("drive TUNECUT FAKE DRIVE 1.0\n3 tracks (3 audio), ")) << r.out;
+  char second[128];
+  std::snprintf(second, sizeof second, "\n   02  audio  %10d  (", lengths[0]);
+  EXPECT_NE(r.out.find(second), std::string::npos) << r.out;
+  EXPECT_FALSE(dir.exists("cdclip.log"));
+}
+
+}  // namespace
+}  // namespace tunecut::cdclip

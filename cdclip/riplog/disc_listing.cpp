@@ -1,0 +1,43 @@
+// Lays out the disc's table of contents for `cdclip /toc`.
+#include "cdclip/riplog/disc_listing.h"
+
+#include <cstdio>
+
+#include "cdclip/riplog/musicbrainz_id.h"
+#include "cdclip/riplog/toc_text.h"
+
+namespace tunecut::cdclip {
+
+std::string disc_listing(const std::string& source, const DiscToc& toc) {
+  std::string out = one_line(source) + "\n";
+  int audio = 0;
+  for (const TocEntry& entry : toc.tracks) audio += entry.is_audio;
+  out += std::to_string(toc.tracks.size()) + (toc.tracks.size() == 1 ? " track" : " tracks") +
+         " (" + std::to_string(audio) + " audio), " + std::to_string(toc.lead_out_sector) +
+         " sectors (" + msf_text(toc.lead_out_sector) + ")\n";
+  out += "track  type       start  (mm:ss:ff)     length  (mm:ss:ff)\n";
+  for (std::size_t i = 0; i < toc.tracks.size(); ++i) {
+    const TocEntry& entry = toc.tracks[i];
+    const std::int32_t end =
+        i + 1 < toc.tracks.size() ? toc.tracks[i + 1].start_sector : toc.lead_out_sector;
+    char line[128];
+    std::snprintf(line, sizeof line, "   %02d  %-5s  %10d  (%s)  %9d  (%s)\n", entry.number,
+                  entry.is_audio ? "audio" : "data", static_cast<int>(entry.start_sector),
+                  msf_text(entry.start_sector).c_str(), static_cast<int>(end - entry.start_sector),
+                  msf_text(end - entry.start_sector).c_str());
+    out += line;
+  }
+  char line[128];
+  std::snprintf(line, sizeof line, "lead-out    %10d  (%s)\n",
+                static_cast<int>(toc.lead_out_sector), msf_text(toc.lead_out_sector).c_str());
+  out += line;
+  const AccurateRipId id = accuraterip_id(toc);
+  out += "AccurateRip id: " + accuraterip_id_text(id) + "\n";
+  out += "CDDB id: " + cddb_id_text(id.cddb) + "\n";
+  const MusicBrainzToc musicbrainz = musicbrainz_toc(toc);
+  out += "MusicBrainz disc id: " + musicbrainz_disc_id(musicbrainz) + "\n";
+  out += "MusicBrainz lookup: " + musicbrainz_lookup_url(musicbrainz) + "\n";
+  return out;
+}
+
+}  // namespace tunecut::cdclip
