@@ -1,7 +1,28 @@
 // Matches a track's AccurateRip sums against the blocks of the database's answer.
 #include "cdclip/accuraterip/accuraterip_verdict.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
 namespace tunecut::cdclip {
+namespace {
+
+constexpr std::size_t most_shifts_summed = 32;
+
+// The confidence of the blocks whose sum for the track is v1 or v2 of `sums`.
+int confidence_of(const DatabaseAnswer& answer, std::size_t toc_index, const Sums& sums) {
+  int confidence = 0;
+  for (const AnswerBlock& block : answer.blocks) {
+    if (toc_index >= block.tracks.size()) continue;
+    const AnswerTrack& entry = block.tracks[toc_index];
+    if (entry.sum == sums.accuraterip_v1 || entry.sum == sums.accuraterip_v2)
+      confidence += entry.confidence;
+  }
+  return confidence;
+}
+
+}  // namespace
 
 TrackVerdict verdict_for(const DatabaseAnswer& answer, std::size_t toc_index, const Sums& sums) {
   using Kind = TrackVerdict::Kind;
@@ -15,15 +36,38 @@ TrackVerdict verdict_for(const DatabaseAnswer& answer, std::size_t toc_index, co
     case DatabaseState::found:
       break;
   }
-  int confidence = 0;
-  for (const AnswerBlock& block : answer.blocks) {
-    if (toc_index >= block.tracks.size()) continue;
-    const AnswerTrack& entry = block.tracks[toc_index];
-    if (entry.sum == sums.accuraterip_v1 || entry.sum == sums.accuraterip_v2)
-      confidence += entry.confidence;
-  }
+  const int confidence = confidence_of(answer, toc_index, sums);
   if (confidence == 0) return {Kind::no_match, 0};
   return {Kind::confidence, confidence};
+}
+
+TrackVerdict verdict_for(const DatabaseAnswer& answer, std::size_t toc_index, const Sums& sums,
+                         const TrackPlace& place, const FrameSource& frames) {
+  const TrackVerdict own = verdict_for(answer, toc_index, sums);
+  if (own.kind != TrackVerdict::Kind::no_match) return own;
+  const std::vector<std::uint64_t> products = shifted_products(place, most_shift_samples, frames);
+  // The shifts where some block's sum may be, nearest first.
+  std::set<std::pair<int, int>> shifts;  // (distance, shift)
+  for (std::size_t i = 0; i < products.size(); ++i) {
+    const int shift = static_cast<int>(i) - most_shift_samples;
+    if (shift == 0) continue;
+    for (const AnswerBlock& block : answer.blocks) {
+      if (toc_index >= block.tracks.size() || block.tracks[toc_index].confidence == 0) continue;
+      const std::uint32_t sum = block.tracks[toc_index].sum;
+      if (may_be_v1(products[i], sum) || may_be_v2(products[i], sum, place)) {
+        shifts.insert({std::abs(shift), shift});
+        break;
+      }
+    }
+  }
+  TrackVerdict best = own;
+  std::size_t summed = 0;
+  for (const auto& [distance, shift] : shifts) {
+    if (summed++ == most_shifts_summed) break;
+    const int confidence = confidence_of(answer, toc_index, sums_at_shift(place, shift, frames));
+    if (confidence > best.confidence) best = {TrackVerdict::Kind::confidence, confidence, shift};
+  }
+  return best;
 }
 
 std::string verdict_text(const TrackVerdict& verdict) {
@@ -40,7 +84,11 @@ std::string verdict_text(const TrackVerdict& verdict) {
     case Kind::confidence:
       break;
   }
-  return "AccurateRip: confidence " + std::to_string(verdict.confidence);
+  std::string text = "AccurateRip: confidence " + std::to_string(verdict.confidence);
+  if (verdict.offset != 0)
+    text += " at offset " + std::string(verdict.offset > 0 ? "+" : "") +
+            std::to_string(verdict.offset) + " (another pressing)";
+  return text;
 }
 
 }  // namespace tunecut::cdclip
