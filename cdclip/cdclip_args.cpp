@@ -87,9 +87,17 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
     } else if (name == "/wav" && eq == std::string::npos) {
       if (have_wav) return refuse("/wav given twice");
       have_wav = true;
+    } else if (name == "/offset" && eq == std::string::npos) {
+      if (args.find_offset) return refuse("/offset given twice");
+      args.find_offset = true;
     } else {
       return refuse("unknown switch '" + shown(word) + "'");
     }
+  }
+  if (args.find_offset) {
+    if (have_name || have_track || have_wav)
+      return refuse("/offset reads no track into a file: give it alone, or with /speed=N");
+    return ArgsOutcome{std::move(args), {}};
   }
   if (!have_name) return refuse("no WAV file name given");
   if (!have_track) return refuse("no /track=N given");

@@ -1,5 +1,6 @@
 // The extractor's command line, in DOS form: the WAV file name and the switches
-// /track=N, /wav and /speed=N, in any order and case, with any blanks between them.
+// /track=N, /wav and /speed=N, in any order and case, with any blanks between them; or
+// /offset (with /speed=N at most), which finds the drive's read offset instead.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,7 @@ struct CdclipArgs {
   std::string wav_name;
   int track = 0;             // 1 to 99
   std::optional<int> speed;  // the reading speed asked for, 1 or more; none: the drive's own
+  bool find_offset = false;  // /offset: no file and no track; the drive's offset is found
 };
 
 struct ArgsOutcome {

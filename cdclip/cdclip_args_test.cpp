@@ -74,6 +74,17 @@ TEST(ReadCdclipArgs, TakesSwitchesInAnyCaseOrderAndSpacing) {
   EXPECT_FALSE(without_speed.args->speed);
 }
 
+TEST(ReadCdclipArgs, OffsetStandsAloneOrWithASpeed) {
+  for (const std::vector<std::string>& call :
+       {std::vector<std::string>{"/offset"}, {"/OFFSET", "", "/speed=8"}}) {
+    const ArgsOutcome got = read(call);
+    ASSERT_TRUE(got.args) << got.error;
+    EXPECT_TRUE(got.args->find_offset);
+    EXPECT_EQ(got.args->speed, call.size() > 1 ? std::optional<int>(8) : std::nullopt);
+  }
+  EXPECT_FALSE(read({"a.wav", "/track=1"}).args->find_offset);
+}
+
 TEST(ReadCdclipArgs, RefusesWithOneLineSayingWhy) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"a.wav", "/track=2.5"}, "track '2.5' is not a whole number from 1 to 99"},
@@ -92,6 +103,11 @@ TEST(ReadCdclipArgs, RefusesWithOneLineSayingWhy) {
       {{"a.wav", "/track"}, "unknown switch '/track'"},
       {{"a.wav", "/wav=1", "/track=1"}, "unknown switch '/wav=1'"},
       {{"a.wav", "/track=\x1b[2J"}, "track '?[2J' is not a whole number from 1 to 99"},
+      {{"/offset", "a.wav"}, "/offset reads no track into a file: give it alone, or with /speed=N"},
+      {{"/offset", "/track=2"},
+       "/offset reads no track into a file: give it alone, or with /speed=N"},
+      {{"/offset", "/offset"}, "/offset given twice"},
+      {{"/offset=1"}, "unknown switch '/offset=1'"},
   };
   for (const auto& [call, error] : cases) {
     const ArgsOutcome got = read(call);

@@ -272,7 +272,7 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
       // The final line names the drive and the offset, after the test pass's CRC.
       const std::string reader =
           "drive TUNECUT FAKE DRIVE 1.0, read offset " +
-          (offset_given ? *row.env.at("CDCLIP_READ_OFFSET") : std::string("0"));
+          (offset_given ? *row.env.at("CDCLIP_READ_OFFSET") + " set" : std::string("none"));
       EXPECT_NE(r.err.find(", test CRC32 "), std::string::npos) << row.name << ": " << r.err;
       EXPECT_NE(r.err.find(", " + reader + ", "), std::string::npos) << row.name << ": " << r.err;
       EXPECT_EQ(exact, row.expect != Expect::wrong_unseen) << row.name << ": " << r.err;
@@ -316,7 +316,7 @@ TEST_F(CdclipDrive, TheFinalLineCarriesTheSameSumsAsTheImagesAndTheTestPassAgree
     // No database answers here (the lookup goes to a closed port): both passes were read.
     EXPECT_NE(from_drive.err.find(
                   ", test CRC32 " + crc +
-                  ", AccurateRip: unreachable, drive TUNECUT FAKE DRIVE 1.0, read offset 0, "),
+                  ", AccurateRip: unreachable, drive TUNECUT FAKE DRIVE 1.0, read offset 0 set, "),
               std::string::npos)
         << from_drive.err;
     EXPECT_EQ(dir.read(wav_name(k)), exact_wav(k));

@@ -124,7 +124,8 @@ TEST(CdclipProgram, RefusesAtOnceWithOneLineAndNoFile) {
   TempDir dir;
   const auto files = write_disc_image(dir.path(), {disc_lengths, {2}, "disc.cue", ""});
   const std::string cue = files.cue.string();
-  const std::string usage = " (use: cdclip FILE.wav /track=N [/wav] [/speed=N])\n";
+  const std::string usage =
+      " (use: cdclip FILE.wav /track=N [/wav] [/speed=N], or cdclip /offset)\n";
   struct Case {
     std::string device, track, err;
   };

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "cdclip/accuraterip/accuraterip_lookup.h"
+#include "cdclip/accuraterip/drive_offset_lookup.h"
 #include "cdclip/cdclip_args.h"
+#include "cdclip/copy/disc_frames.h"
 #include "cdclip/copy/rip_track.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/drive_settings.h"
+#include "cdclip/find_offset.h"
 #include "cdclip/open_disc.h"
 #include "cdclip/stop_signal.h"
 
@@ -25,27 +28,49 @@ int report_failure(const std::string& reason) {
 
 void note(const std::string& text) { std::fprintf(stderr, "cdclip: %s\n", text.c_str()); }
 
+std::string stopped_text(const CdclipArgs& args) {
+  return args.find_offset ? "stopped" : "stopped; " + args.wav_name + " not written";
+}
+
+bool same_sums(const Sums& a, const Sums& b) {
+  return a.crc32 == b.crc32 && a.accuraterip_v1 == b.accuraterip_v1 &&
+         a.accuraterip_v2 == b.accuraterip_v2;
+}
+
 void copy_track(const CdclipArgs& args) {
   const DriveSettings settings = read_drive_settings(std::getenv, args.wav_name);
   if (!settings.error.empty()) fail(settings.error);
   const char* device = std::getenv("CDCLIP_DEVICE");
   const auto disc = open_disc(device ? device : "", stop_signal);
   const TrackSpan track = select_track(*disc, args.track);
-  if (disc->is_image() && settings.options.read_offset_samples)
+  AccurateRipSettings lookup_settings = accuraterip_settings(disc->is_image(), std::getenv);
+  lookup_settings.limits.stop = stop_signal;
+  SecureOptions options = settings.options;
+  if (disc->is_image() && options.read_offset_samples)
     note("CDCLIP_READ_OFFSET is not applied to a disc image, which holds the disc's own samples");
-  if (!disc->is_image() && !settings.options.read_offset_samples)
+  // A drive without a setting takes the offset that the drive offset list gives its model.
+  DriveReaders* drive = disc->drive_readers();
+  if (drive && !options.read_offset_samples) {
+    options.read_offset_samples =
+        drive_list_offset(lookup_settings, drive->vendor(), drive->model());
+    options.offset_from_drive_list = options.read_offset_samples.has_value();
+  }
+  if (!disc->is_image() && !options.read_offset_samples)
     note(
         "warning: no read offset for this drive (CDCLIP_READ_OFFSET); the copy may be shifted "
         "against copies from other drives");
   if (args.speed && !disc->is_image()) disc->set_speed(*args.speed);  // the drive may round it
   if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
 
-  AccurateRipSettings lookup_settings = accuraterip_settings(disc->is_image(), std::getenv);
-  lookup_settings.limits.stop = stop_signal;
   AccurateRipLookup lookup(*disc, std::move(lookup_settings));
-  SecureOptions options = settings.options;
-  options.first_pass_confirmed = [&](const Sums& sums) {
-    return lookup.verdict_for(track, sums).is_verified();
+  const TrackPlace place = track_place(*disc, track);
+  // The verdict on the last sums judged with the copy's audio: the copy asks for it, with
+  // the file's audio, before it ends.
+  std::optional<std::pair<Sums, TrackVerdict>> judged;
+  options.first_pass_confirmed = [&](const Sums& sums, const FrameSource& frames) {
+    if (!judged || !same_sums(judged->first, sums))
+      judged.emplace(sums, lookup.verdict_for(track, sums, place, frames));
+    return judged->second.is_verified();
   };
   const auto file = create_track_file(args.wav_name);
   const auto progress = stderr_progress(track.number, track.length_sectors);
@@ -59,7 +84,11 @@ void copy_track(const CdclipArgs& args) {
     done.track = track.number;
     done.wav_name = args.wav_name;
     done.sectors = track.length_sectors;
-    done.verdict = verdict_text(lookup.verdict_for(track, done.copy.sums));
+    const TrackVerdict verdict =
+        judged && same_sums(judged->first, done.copy.sums) ? judged->second
+        : drive ? lookup.verdict_for(track, done.copy.sums)
+                : lookup.verdict_for(track, done.copy.sums, place, disc_frames(*disc, track));
+    done.verdict = verdict_text(verdict);
     for (const std::string& text : done.copy.notes) note(text);
     progress->finish(done);
   } catch (...) {
@@ -75,20 +104,24 @@ int cdclip_main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ArgsOutcome outcome = read_cdclip_args(arguments);
   if (!outcome.args) {
-    return report_failure(outcome.error + " (use: cdclip FILE.wav /track=N [/wav] [/speed=N])");
+    return report_failure(outcome.error +
+                          " (use: cdclip FILE.wav /track=N [/wav] [/speed=N], or cdclip /offset)");
   }
   try {
-    copy_track(*outcome.args);
+    if (outcome.args->find_offset)
+      find_drive_offset(outcome.args->speed);
+    else
+      copy_track(*outcome.args);
     return 0;
   } catch (const CdclipFailure& failure) {
     // A stop signal cuts a wait short (no call is restarted); what failed by it was stopped.
     if (const int signal_number = stop_signal()) {
-      report_failure("stopped; " + outcome.args->wav_name + " not written");
+      report_failure(stopped_text(*outcome.args));
       end_by_signal(signal_number);
     }
     return report_failure(failure.reason);
   } catch (const CopyStopped& stopped) {
-    report_failure("stopped; " + outcome.args->wav_name + " not written");
+    report_failure(stopped_text(*outcome.args));
     end_by_signal(stopped.signal_number);
   } catch (const std::exception& e) {
     return report_failure(e.what());

@@ -41,8 +41,10 @@ class AccurateRipLookup {
   TrackVerdict verdict_for(const TrackSpan& track, const Sums& sums, const TrackPlace& place,
                            const FrameSource& frames);
 
- private:
+  // Where `track` stands in the table of contents, which is its place in each block.
   std::size_t toc_index(const TrackSpan& track) const;
+
+ private:
   DatabaseAnswer ask();
 
   AccurateRipSettings settings_;

@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <tuple>
 
 namespace tunecut::cdclip {
 namespace {
 
-constexpr std::size_t most_shifts_summed = 32;
+constexpr std::size_t most_shifts_summed = 64;
 
 // The confidence of the blocks whose sum for the track is v1 or v2 of `sums`.
 int confidence_of(const DatabaseAnswer& answer, std::size_t toc_index, const Sums& sums) {
@@ -41,32 +42,47 @@ TrackVerdict verdict_for(const DatabaseAnswer& answer, std::size_t toc_index, co
   return {Kind::confidence, confidence};
 }
 
+std::vector<ShiftMatch> matches_at_shifts(const DatabaseAnswer& answer, std::size_t toc_index,
+                                          const TrackPlace& place, const FrameSource& frames) {
+  if (answer.state != DatabaseState::found) return {};
+  const std::vector<std::uint64_t> products = shifted_products(place, most_shift_samples, frames);
+  // (how likely it holds a block's sums, the lower the likelier; distance; shift)
+  std::set<std::tuple<std::int64_t, int, int>> tries;
+  for (std::size_t i = 0; i < products.size(); ++i) {
+    const int shift = static_cast<int>(i) - most_shift_samples;
+    for (const AnswerBlock& block : answer.blocks) {
+      if (toc_index >= block.tracks.size() || block.tracks[toc_index].confidence == 0) continue;
+      const std::uint32_t sum = block.tracks[toc_index].sum;
+      if (may_be_v1(products[i], sum))
+        tries.insert({0, std::abs(shift), shift});
+      else if (may_be_v2(products[i], sum, place))
+        tries.insert({1 + v2_carry_distance(products[i], sum, place), std::abs(shift), shift});
+    }
+  }
+  std::set<int> summed;
+  std::vector<ShiftMatch> matches;
+  for (const auto& [likely, distance, shift] : tries) {
+    if (summed.contains(shift)) continue;
+    if (summed.size() == most_shifts_summed) break;
+    summed.insert(shift);
+    const Sums sums = sums_at_shift(place, shift, frames);
+    if (const int confidence = confidence_of(answer, toc_index, sums); confidence > 0)
+      matches.push_back({shift, confidence, sums});
+  }
+  std::sort(matches.begin(), matches.end(), [](const ShiftMatch& x, const ShiftMatch& y) {
+    return std::pair(std::abs(x.shift), x.shift) < std::pair(std::abs(y.shift), y.shift);
+  });
+  return matches;
+}
+
 TrackVerdict verdict_for(const DatabaseAnswer& answer, std::size_t toc_index, const Sums& sums,
                          const TrackPlace& place, const FrameSource& frames) {
   const TrackVerdict own = verdict_for(answer, toc_index, sums);
   if (own.kind != TrackVerdict::Kind::no_match) return own;
-  const std::vector<std::uint64_t> products = shifted_products(place, most_shift_samples, frames);
-  // The shifts where some block's sum may be, nearest first.
-  std::set<std::pair<int, int>> shifts;  // (distance, shift)
-  for (std::size_t i = 0; i < products.size(); ++i) {
-    const int shift = static_cast<int>(i) - most_shift_samples;
-    if (shift == 0) continue;
-    for (const AnswerBlock& block : answer.blocks) {
-      if (toc_index >= block.tracks.size() || block.tracks[toc_index].confidence == 0) continue;
-      const std::uint32_t sum = block.tracks[toc_index].sum;
-      if (may_be_v1(products[i], sum) || may_be_v2(products[i], sum, place)) {
-        shifts.insert({std::abs(shift), shift});
-        break;
-      }
-    }
-  }
   TrackVerdict best = own;
-  std::size_t summed = 0;
-  for (const auto& [distance, shift] : shifts) {
-    if (summed++ == most_shifts_summed) break;
-    const int confidence = confidence_of(answer, toc_index, sums_at_shift(place, shift, frames));
-    if (confidence > best.confidence) best = {TrackVerdict::Kind::confidence, confidence, shift};
-  }
+  for (const ShiftMatch& match : matches_at_shifts(answer, toc_index, place, frames))
+    if (match.shift != 0 && match.confidence > best.confidence)
+      best = {TrackVerdict::Kind::confidence, match.confidence, match.shift};
   return best;
 }
 

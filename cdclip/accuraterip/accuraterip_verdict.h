@@ -30,11 +30,23 @@ struct TrackVerdict {
 // sum is the block's sum there. Matches of no confidence at all are no match.
 TrackVerdict verdict_for(const DatabaseAnswer& answer, std::size_t toc_index, const Sums& sums);
 
-// The same, and where that finds no match, the copy's audio shifted by every offset within
-// most_shift_samples (`frames` gives it, the track at `place`), each block's sum tried at
-// each: the shift whose whole sums match with the most confidence (the nearest of equals).
-// At most 32 shifts that the running product lets through are summed whole, so that
-// audio alike at many shifts (silence, a steady tone) costs a bounded time.
+// A shift of the copy's audio at which blocks match.
+struct ShiftMatch {
+  int shift = 0;       // samples, as TrackVerdict::offset
+  int confidence = 0;  // of the blocks that hold the sums at that shift, summed
+  Sums sums;           // the whole sums at that shift
+};
+
+// Every shift within most_shift_samples of the track at `place` (its audio from `frames`)
+// where some block's sum for it matches, nearest first: each block's sum tried at each shift
+// through the running product, and the shifts it lets through summed whole, the likeliest
+// first (v1 matches, then v2 by their carries) and at most 64 of them, so that audio alike
+// at many shifts (silence, a steady tone) costs a bounded time.
+std::vector<ShiftMatch> matches_at_shifts(const DatabaseAnswer& answer, std::size_t toc_index,
+                                          const TrackPlace& place, const FrameSource& frames);
+
+// The same as verdict_for above, and where that finds no match, the shift of
+// matches_at_shifts with the most confidence (the nearest of equals).
 TrackVerdict verdict_for(const DatabaseAnswer& answer, std::size_t toc_index, const Sums& sums,
                          const TrackPlace& place, const FrameSource& frames);
 

@@ -97,6 +97,14 @@ bool may_be_v2(std::uint64_t product, std::uint32_t sum, const TrackPlace& place
   return static_cast<std::int64_t>(carries) < std::max<std::int64_t>(counted(place).frames(), 1);
 }
 
+std::int64_t v2_carry_distance(std::uint64_t product, std::uint32_t sum, const TrackPlace& place) {
+  const auto low = static_cast<std::uint32_t>(product);
+  const auto high = static_cast<std::uint32_t>(product >> 32);
+  const std::int64_t carries = static_cast<std::uint32_t>(low + high - sum);
+  const std::int64_t d = carries - counted(place).frames() / 2;
+  return d < 0 ? -d : d;
+}
+
 Sums sums_at_shift(const TrackPlace& place, int shift, const FrameSource& frames) {
   TrackSums sums(place);
   std::vector<std::uint8_t> chunk;

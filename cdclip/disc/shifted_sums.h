@@ -38,6 +38,12 @@ std::vector<std::uint64_t> shifted_products(const TrackPlace& place, int margin,
 bool may_be_v1(std::uint64_t product, std::uint32_t sum);
 bool may_be_v2(std::uint64_t product, std::uint32_t sum, const TrackPlace& place);
 
+// The carries that v2 = `sum` takes at a shift whose product is `product`: at the shift
+// that holds those sums they come near half the frames counted for loud audio, at another
+// anywhere below the frames counted; how far from that half they are, for trying the likely
+// shifts first (v2 only where may_be_v2).
+std::int64_t v2_carry_distance(std::uint64_t product, std::uint32_t sum, const TrackPlace& place);
+
 // The sums (CRC-32 included) of the track's frames taken from frame `shift` on.
 Sums sums_at_shift(const TrackPlace& place, int shift, const FrameSource& frames);
 
