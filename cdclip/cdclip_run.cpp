@@ -70,7 +70,10 @@ void copy_track(const CdclipArgs& args) {
   options.first_pass_confirmed = [&](const Sums& sums, const FrameSource& frames) {
     if (!judged || !same_sums(judged->first, sums))
       judged.emplace(sums, lookup.verdict_for(track, sums, place, frames));
-    return judged->second.is_verified();
+    const TrackVerdict& verdict = judged->second;
+    if (!verdict.is_verified()) return DatabaseConfirms::no;
+    return verdict.offset == 0 ? DatabaseConfirms::at_its_place
+                               : DatabaseConfirms::at_another_offset;
   };
   const auto file = create_track_file(args.wav_name);
   const auto progress = stderr_progress(track.number, track.length_sectors);

@@ -134,9 +134,15 @@ class SecureCopier {
     // disc's audio where the sums see it, at the disc's own alignment, and a second pass
     // would only read it again. The sums leave out the first sectors of the disc's first
     // audio track and the last ones of its last: those are read again and must agree.
-    if (first.not_clean() == 0 && database_confirms(first.sums) &&
-        unseen_sectors_agree(reader, first))
-      return Verified{first.sums, std::nullopt, notes(first, reader)};
+    // Sums known at another offset show the audio but not where the copy has it (a pass
+    // whose reads all slipped alike holds the audio shifted): the drive's reads must show it.
+    if (first.not_clean() == 0) {
+      const DatabaseConfirms confirms = database_confirms(first.sums);
+      if (confirms != DatabaseConfirms::no &&
+          (confirms == DatabaseConfirms::at_its_place || alignment_shown(reader)) &&
+          unseen_sectors_agree(reader, first))
+        return Verified{first.sums, std::nullopt, notes(first, reader)};
+    }
     const SecondPass second =
         read_second_pass(reader, window_, place_, first, to_file_, limits_for(reader, second_pass));
     if (!second_pass_holds(second, last_reader)) return std::nullopt;
@@ -144,7 +150,8 @@ class SecureCopier {
     if (!reader.defeats_cache()) cache_not_defeated();
     if (&reader != stream_) check_c2_flags();
     // Sums the database knows fix the alignment; without them the drive's reads must show it.
-    if (!database_confirms(second.sums) && !alignment_holds(reader, last_reader))
+    if (database_confirms(second.sums) != DatabaseConfirms::at_its_place &&
+        !alignment_holds(reader, last_reader))
       return std::nullopt;
     return Verified{second.sums, second.test_crc32, notes(first, reader)};
   }
@@ -154,8 +161,8 @@ class SecureCopier {
                   std::to_string(track_.number) + "; copy not verified");
   }
 
-  bool database_confirms(const Sums& sums) {
-    if (!options_.first_pass_confirmed) return false;
+  DatabaseConfirms database_confirms(const Sums& sums) {
+    if (!options_.first_pass_confirmed) return DatabaseConfirms::no;
     return options_.first_pass_confirmed(
         sums, [this](std::int64_t first, std::span<std::uint8_t> out) { frames_at(first, out); });
   }
@@ -253,6 +260,16 @@ class SecureCopier {
                                   plain->gives_c2()
                                       ? "no read without C2 flags holds the copy's audio"
                                       : "no third read holds the copy's audio"));
+  }
+
+  // Whether the drive's reads, made apart from the pass, find the copy's audio where the
+  // copy has it; false, and no failure, when they do not.
+  bool alignment_shown(SectorReader& reader) {
+    SectorReader* plain = drive_.plain_reader();
+    SectorReader& prober = plain ? *plain : reader;
+    const AlignmentVote vote =
+        vote_on_alignment(prober, window_, copy_sector_, limits_for(prober, second_pass));
+    return !vote.ran_out_of_time && prober.defeats_cache() && vote.established;
   }
 
   // Whether the drive's reads, made apart from the passes, find the copy's audio where the

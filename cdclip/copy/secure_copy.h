@@ -19,6 +19,15 @@
 
 namespace tunecut::cdclip {
 
+// What the database says of a copy's sums.
+enum class DatabaseConfirms {
+  no,
+  at_its_place,  // others have these sums: the audio, and where the copy has it
+  // others have them with the audio shifted (another pressing): the audio, but not where
+  // the copy has it, which the drive's reads must then show as without the database
+  at_another_offset,
+};
+
 struct SecureOptions {
   std::optional<int> read_offset_samples;  // as CDCLIP_READ_OFFSET gives it; none: 0
   bool offset_from_drive_list = false;     // the offset came from the drive offset list
@@ -33,7 +42,7 @@ struct SecureOptions {
   // the sums then prove; none: always two passes and the drive's reads show the alignment.
   // The frames give the file's audio as it stands, and the stream around the track (the
   // margins that a shift of most_shift_samples brings in, read when first asked for).
-  std::function<bool(const Sums&, const FrameSource&)> first_pass_confirmed;
+  std::function<DatabaseConfirms(const Sums&, const FrameSource&)> first_pass_confirmed;
 };
 
 // The default time limit of a track: five minutes, and three times its playing time.

@@ -259,7 +259,7 @@ TEST(SecureCopy, OnePassIsEnoughOnlyWhenItIsCleanAndTheDatabaseConfirmsIt) {
       // The file's audio, with the stream's margins around it.
       seen.resize(sector_bytes(600 + 2 * shift_margin_sectors));
       frames(-shift_margin_sectors * 588, seen);
-      return c.database_confirms;
+      return c.database_confirms ? DatabaseConfirms::at_its_place : DatabaseConfirms::no;
     };
     const Outcome out = copy_track(drive, 2, options);
     ASSERT_EQ(out.failure, "") << c.name;
@@ -298,7 +298,9 @@ TEST(SecureCopy, ADriveWhoseCacheCannotBeDefeatedVerifiesOnlyWhatTheDatabaseConf
       reader->defeats = false;
     }
     SecureOptions options;
-    options.first_pass_confirmed = [&](const Sums&, const FrameSource&) { return confirms; };
+    options.first_pass_confirmed = [&](const Sums&, const FrameSource&) {
+      return confirms ? DatabaseConfirms::at_its_place : DatabaseConfirms::no;
+    };
     options.suspect_name = "TRACK02.suspect.wav";
     const Outcome out = copy_track(drive, 2, options);
     if (confirms) {
@@ -356,7 +358,7 @@ TEST(SecureCopy, AStopThatComesWithTheLastReadLeavesTheFileUnfinished) {
     SecureOptions options;
     options.first_pass_confirmed = [&](const Sums&, const FrameSource&) {
       if (confirmed) stop = 15;
-      return confirmed;
+      return confirmed ? DatabaseConfirms::at_its_place : DatabaseConfirms::no;
     };
     StopAtEnd progress(stop);
     FakeTrackFile file;
