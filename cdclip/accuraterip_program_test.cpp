@@ -12,6 +12,7 @@
 
 #include "cdclip/accuraterip/accuraterip_id.h"
 #include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/shifted_sums.h"
 #include "cdclip/formats/wav_header.h"
 #include "testing/cdclip/database_file.h"
 #include "testing/cdclip/loopback_http_server.h"
@@ -151,6 +152,47 @@ TEST_F(AccurateRipProgram, EveryOtherOutcomeIsShownAndTheCopyStaysExact) {
     EXPECT_TRUE(is_exact(2)) << c.what;
     // A refused connection is no reason to wait: far less than the connect limit.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s) << c.what;
+  }
+}
+
+TEST_F(AccurateRipProgram, AnImageKnownOnlyFromAShiftedPressingMatchesAtItsOffset) {
+  make_disc({{90, 120, 75}, {}, "disc.cue", ""});
+  // The disc's audio as one stream, silence beyond its ends.
+  std::vector<std::uint8_t> disc;
+  for (int track = 1; track <= 3; ++track) {
+    const auto audio = track_audio(track, layout_.track_sectors[track - 1]);
+    disc.insert(disc.end(), audio.begin(), audio.end());
+  }
+  for (const int shift : {-40, 1500}) {
+    SCOPED_TRACE(shift);
+    std::vector<Sums> shifted;
+    std::int64_t start = 0;
+    for (int track = 1; track <= 3; ++track) {
+      const TrackPlace place{std::int64_t{layout_.track_sectors[track - 1]} * 588, track == 1,
+                             track == 3};
+      shifted.push_back(
+          sums_at_shift(place, shift, [&](std::int64_t first, std::span<std::uint8_t> out) {
+            for (std::size_t i = 0; i < out.size(); ++i) {
+              const std::int64_t at = (start + first) * frame_bytes + static_cast<std::int64_t>(i);
+              out[i] = at >= 0 && at < static_cast<std::int64_t>(disc.size()) ? disc[at] : 0;
+            }
+          }));
+      start += std::int64_t{layout_.track_sectors[track - 1]} * 588;
+    }
+    server_.put(path_, {200, database_file(id_, {pressing(toc_, shifted, SumVersion::v1, 4),
+                                                 pressing(toc_, shifted, SumVersion::v2, 8)})});
+    for (int track = 1; track <= 3; ++track) {
+      const ProgramResult r =
+          cdclip(track, server_.url(),
+                 {{"XDG_CACHE_HOME", (dir_.path() / "cache" / std::to_string(shift)).string()}});
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(verdicts_in(r.err),
+                std::vector<std::string>{"AccurateRip: confidence 12 at offset " +
+                                         std::string(shift > 0 ? "+" : "") + std::to_string(shift) +
+                                         " (another pressing)"})
+          << r.err;
+      EXPECT_TRUE(is_exact(track)) << track;
+    }
   }
 }
 

@@ -59,7 +59,7 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
   auto refuse = [](std::string why) { return ArgsOutcome{std::nullopt, std::move(why)}; };
   CdclipArgs args;
   bool have_name = false, have_track = false, have_wav = false, have_toc = false,
-       have_checklog = false;
+       have_checklog = false, have_offset = false;
   for (const std::string& word : words_of(arguments)) {
     if (word.front() != '/') {
       if (have_name)
@@ -88,6 +88,9 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
     } else if (name == "/wav" && eq == std::string::npos) {
       if (have_wav) return refuse("/wav given twice");
       have_wav = true;
+    } else if (name == "/offset" && eq == std::string::npos) {
+      if (have_offset) return refuse("/offset given twice");
+      have_offset = true;
     } else if (name == "/toc" && eq == std::string::npos) {
       have_toc = true;
     } else if (name == "/checklog" && eq == std::string::npos) {
@@ -95,6 +98,15 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
     } else {
       return refuse("unknown switch '" + shown(word) + "'");
     }
+  }
+  if (have_offset) {
+    if (have_toc || have_checklog)
+      return refuse(std::string("/offset and ") + (have_toc ? "/toc" : "/checklog") +
+                    " given together");
+    if (have_name || have_track || have_wav)
+      return refuse("/offset reads no track into a file: give it alone, or with /speed=N");
+    args.command = CdclipCommand::find_offset;
+    return ArgsOutcome{std::move(args), {}};
   }
   if (have_toc || have_checklog) {
     const char* command = have_toc ? "/toc" : "/checklog";

@@ -1,6 +1,7 @@
 // The extractor's command line, in DOS form: the WAV file name and the switches
 // /track=N, /wav and /speed=N, in any order and case, with any blanks between them; or
-// '/toc' alone, which lists the disc; or '/checklog FILE', which checks a log's seals.
+// '/toc' alone, which lists the disc; or '/checklog FILE', which checks a log's seals; or
+// /offset (with /speed=N at most), which finds the drive's read offset.
 #pragma once
 
 #include <optional>
@@ -12,7 +13,7 @@ namespace tunecut::cdclip {
 
 inline constexpr int max_speed = 9999;
 
-enum class CdclipCommand { copy, list_disc, check_log };
+enum class CdclipCommand { copy, list_disc, check_log, find_offset };
 
 struct CdclipArgs {
   CdclipCommand command = CdclipCommand::copy;

@@ -85,6 +85,16 @@ TEST(ReadCdclipArgs, ReadsTheDiscListingAndTheLogCheck) {
   EXPECT_EQ(read({"a.wav", "/track=1"}).args->command, CdclipCommand::copy);
 }
 
+TEST(ReadCdclipArgs, OffsetStandsAloneOrWithASpeed) {
+  for (const std::vector<std::string>& call :
+       {std::vector<std::string>{"/offset"}, {"/OFFSET", "", "/speed=8"}}) {
+    const ArgsOutcome got = read(call);
+    ASSERT_TRUE(got.args) << got.error;
+    EXPECT_EQ(got.args->command, CdclipCommand::find_offset);
+    EXPECT_EQ(got.args->speed, call.size() > 1 ? std::optional<int>(8) : std::nullopt);
+  }
+}
+
 TEST(ReadCdclipArgs, RefusesWithOneLineSayingWhy) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
       {{"a.wav", "/track=2.5"}, "track '2.5' is not a whole number from 1 to 99"},
@@ -109,6 +119,13 @@ TEST(ReadCdclipArgs, RefusesWithOneLineSayingWhy) {
       {{"/checklog"}, "no log file name given to /checklog"},
       {{"/toc", "/checklog", "a.log"}, "/toc and /checklog given together"},
       {{"/toc=1"}, "unknown switch '/toc=1'"},
+      {{"/offset", "a.wav"},
+       "/offset reads no track into a file: give it alone, or with /speed=N"},
+      {{"/offset", "/track=2"},
+       "/offset reads no track into a file: give it alone, or with /speed=N"},
+      {{"/offset", "/offset"}, "/offset given twice"},
+      {{"/offset=1"}, "unknown switch '/offset=1'"},
+      {{"/offset", "/toc"}, "/offset and /toc given together"},
   };
   for (const auto& [call, error] : cases) {
     const ArgsOutcome got = read(call);

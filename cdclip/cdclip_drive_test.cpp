@@ -12,6 +12,7 @@
 
 #include "cdclip/accuraterip/accuraterip_id.h"
 #include "cdclip/disc/cd_audio.h"
+#include "cdclip/disc/shifted_sums.h"
 #include "cdclip/formats/wav_header.h"
 #include "testing/cdclip/database_file.h"
 #include "testing/cdclip/disc_image_writer.h"
@@ -27,6 +28,7 @@ using tunecut::testing::C2Support;
 using tunecut::testing::DriveFaults;
 using tunecut::testing::FakeDrive;
 using tunecut::testing::FakeDriveSetup;
+using tunecut::testing::LoopbackHttpServer;
 using tunecut::testing::ProgramResult;
 using tunecut::testing::SectorFaultKind;
 using tunecut::testing::TempDir;
@@ -90,6 +92,9 @@ class CdclipDrive : public ::testing::Test {
 };
 
 enum class Expect { exact, exact_or_failure, failure, wrong_unseen };
+
+// '+667', '0', '-1164', as the final line gives an offset.
+std::string signed_text(int samples) { return (samples > 0 ? "+" : "") + std::to_string(samples); }
 
 TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
   const std::int32_t middle = track_start(2) + lengths[1] / 2;
@@ -272,7 +277,8 @@ TEST_F(CdclipDrive, EveryFaultEndsInAnExactCopyOrAFailureWithNoFile) {
       // The final line names the drive and the offset, after the test pass's CRC.
       const std::string reader =
           "drive TUNECUT FAKE DRIVE 1.0, read offset " +
-          (offset_given ? *row.env.at("CDCLIP_READ_OFFSET") : std::string("0"));
+          (offset_given ? signed_text(std::stoi(*row.env.at("CDCLIP_READ_OFFSET"))) + " set"
+                        : std::string("none"));
       EXPECT_NE(r.err.find(", test CRC32 "), std::string::npos) << row.name << ": " << r.err;
       EXPECT_NE(r.err.find(", " + reader + ", "), std::string::npos) << row.name << ": " << r.err;
       EXPECT_EQ(exact, row.expect != Expect::wrong_unseen) << row.name << ": " << r.err;
@@ -316,7 +322,7 @@ TEST_F(CdclipDrive, TheFinalLineCarriesTheSameSumsAsTheImagesAndTheTestPassAgree
     // No database answers here (the lookup goes to a closed port): both passes were read.
     EXPECT_NE(from_drive.err.find(
                   ", test CRC32 " + crc +
-                  ", AccurateRip: unreachable, drive TUNECUT FAKE DRIVE 1.0, read offset 0, "),
+                  ", AccurateRip: unreachable, drive TUNECUT FAKE DRIVE 1.0, read offset 0 set, "),
               std::string::npos)
         << from_drive.err;
     EXPECT_EQ(dir.read(wav_name(k)), exact_wav(k));
@@ -448,6 +454,218 @@ TEST_F(CdclipDrive, ACacheThatCannotBeReadPastVerifiesOnlyWhatTheDatabaseConfirm
     }
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.bin", "disc.cue", "db", "none"}));
   }
+}
+
+// The disc's sums as a copy of a pressing whose audio stands `shift` samples later on the
+// disc (silence beyond the disc's ends): what a drive with offset 0 reads of it when
+// corrected by +shift.
+std::vector<Sums> shifted_disc_sums(const std::string& bin,
+                                    const std::vector<std::int32_t>& lengths, int shift) {
+  std::vector<Sums> sums;
+  std::int64_t start = 0;
+  const auto disc_frames = static_cast<std::int64_t>(bin.size() / frame_bytes);
+  for (std::size_t k = 0; k < lengths.size(); ++k) {
+    const TrackPlace place{std::int64_t{lengths[k]} * 588, k == 0, k + 1 == lengths.size()};
+    sums.push_back(
+        sums_at_shift(place, shift, [&](std::int64_t first, std::span<std::uint8_t> out) {
+          for (std::size_t i = 0; i < out.size() / frame_bytes; ++i) {
+            const std::int64_t frame = start + first + static_cast<std::int64_t>(i);
+            const bool inside = frame >= 0 && frame < disc_frames;
+            for (int b = 0; b < frame_bytes; ++b)
+              out[i * frame_bytes + b] =
+                  inside ? static_cast<std::uint8_t>(bin[frame * frame_bytes + b]) : 0;
+          }
+        }));
+    start += std::int64_t{lengths[k]} * 588;
+  }
+  return sums;
+}
+
+TEST_F(CdclipDrive, TheDriveListGivesAListedDriveItsOffsetAndASettingStillWins) {
+  // The fake drive reads 667 samples late. The database knows the disc's own sums; the
+  // list names the drive (or not, or is broken). A drive the list names is corrected with
+  // no setting, and one pass that the database confirms is the copy.
+  tunecut::testing::LoopbackHttpServer server;
+  serve_the_discs_sums(server);
+  using tunecut::cdclip::ListedDrive;
+  const std::string listed =
+      drive_offset_list_file({{"ACME - CDROM 52X", -30}, {"TUNECUT - FAKE DRIVE", 667}});
+  const std::string unlisted = drive_offset_list_file({{"TUNECUT - FAKE DRIVE 2", 667}});
+  const struct {
+    std::string name;
+    int status;
+    std::string list;
+    std::optional<std::string> setting;
+    std::string offset_text;  // of the final line
+    bool exact;
+  } rows[] = {
+      {"listed", 200, listed, std::nullopt, "read offset +667 from the drive list", true},
+      {"listed, set", 200, listed, "+667", "read offset +667 set", true},
+      {"listed, set otherwise", 200, listed, "0", "read offset 0 set", false},
+      {"not listed", 200, unlisted, std::nullopt, "read offset none", false},
+      {"list cut short", 200, listed.substr(0, listed.size() - 5), std::nullopt, "read offset none",
+       false},
+      {"no list", 404, "", std::nullopt, "read offset none", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    server.put("/db/DriveOffsets.bin", {row.status, row.list});
+    const std::filesystem::path own = dir.path() / ("list" + std::to_string(&row - rows));
+    std::filesystem::create_directories(own);
+    DriveFaults faults;
+    faults.read_offset = 667;
+    FakeDrive drive(own, files.cue, faults);
+    std::map<std::string, std::optional<std::string>> env = {
+        {"CDCLIP_ACCURATERIP_URL", server.url() + "/db"}, {"no_proxy", "127.0.0.1"}};
+    if (row.setting) env["CDCLIP_READ_OFFSET"] = *row.setting;
+    const ProgramResult r = cdclip(drive, 2, env);
+    const bool offset_known = row.offset_text != "read offset none";
+    EXPECT_EQ(r.err.starts_with("cdclip: warning: no read offset for this drive"), !offset_known)
+        << r.err;
+    EXPECT_NE(r.err.find(", drive TUNECUT FAKE DRIVE 1.0, " + row.offset_text + ", "),
+              std::string::npos)
+        << r.err;
+    if (row.exact) {
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(dir.read(wav_name(2)), exact_wav(2));
+      EXPECT_NE(r.err.find(", AccurateRip: confidence 5, "), std::string::npos) << r.err;
+      EXPECT_LE(static_cast<double>(drive.sectors_read()) / lengths[1], 1.1) << "one pass";
+    }
+    std::filesystem::remove(dir.path() / wav_name(2));
+  }
+  // Each drive's cache asked for the list once, the runs with a setting never.
+  std::size_t list_requests = 0;
+  for (const std::string& path : server.requests()) list_requests += path == "/db/DriveOffsets.bin";
+  EXPECT_EQ(list_requests, 4u);
+}
+
+TEST_F(CdclipDrive, ADiscKnownOnlyFromAPressingShiftedByNSamplesIsConfirmedAtOffsetN) {
+  // The database knows the disc only from a pressing whose audio stands N samples off this
+  // one's: the copy matches at offset N, and that match spares the second pass.
+  tunecut::testing::LoopbackHttpServer server;
+  const DiscImageLayout layout{lengths, {}, "disc.cue", ""};
+  const DiscToc toc = generated_disc_toc(layout);
+  const AccurateRipId id = accuraterip_id(toc);
+  for (const int shift : {-633, 1, 2940}) {
+    SCOPED_TRACE(shift);
+    server.put(database_url("/db", id),
+               {200, database_file(id, {pressing(toc, shifted_disc_sums(bin, lengths, shift),
+                                                 SumVersion::v2, 12)})});
+    const std::filesystem::path own = dir.path() / ("shift" + std::to_string(shift));
+    std::filesystem::create_directories(own);
+    FakeDrive drive(own, files.cue, {});
+    const ProgramResult r = cdclip(drive, 2,
+                                   {{"CDCLIP_READ_OFFSET", "0"},
+                                    {"CDCLIP_ACCURATERIP_URL", server.url() + "/db"},
+                                    {"no_proxy", "127.0.0.1"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(dir.read(wav_name(2)), exact_wav(2));
+    const std::string sign = shift > 0 ? "+" : "";
+    EXPECT_NE(r.err.find(", AccurateRip: confidence 12 at offset " + sign + std::to_string(shift) +
+                         " (another pressing), "),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("test CRC32"), std::string::npos) << "one pass: " << r.err;
+    EXPECT_LE(static_cast<double>(drive.sectors_read()) / lengths[1], 1.1);
+    std::filesystem::remove(dir.path() / wav_name(2));
+  }
+}
+
+TEST_F(CdclipDrive, OffsetFindsTheDrivesReadOffsetInOneReadOfEachTrack) {
+  tunecut::testing::LoopbackHttpServer server;
+  serve_the_discs_sums(server);
+  const std::int32_t disc_sectors = track_start(3) + lengths[2];
+  for (const int read_offset : {667, -1164, 0, 2940, -2940, 6}) {
+    SCOPED_TRACE(read_offset);
+    const std::filesystem::path own = dir.path() / ("offset" + std::to_string(read_offset));
+    std::filesystem::create_directories(own);
+    DriveFaults faults;
+    faults.read_offset = read_offset;
+    FakeDrive drive(own, files.cue, faults);
+    auto run = tunecut::testing::built_program("cdclip", {"/offset"}, own);
+    run.env = drive.env();
+    run.env["CDCLIP_ACCURATERIP_URL"] = server.url() + "/db";
+    run.env["no_proxy"] = "127.0.0.1";
+    run.env["CDCLIP_READ_OFFSET"] = "+30";  // not used: the drive is read as it comes
+    const auto started = std::chrono::steady_clock::now();
+    const ProgramResult r = run_program(run);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string text = signed_text(read_offset);
+    // At the edge the first track reaches one sample before the disc, which the drive
+    // cannot read: the other two agree.
+    const int agree = read_offset == -2940 ? 2 : 3;
+    EXPECT_NE(r.out.find("Read offset " + text + ": " + std::to_string(agree) +
+                         " of 3 tracks agree, confidence " + std::to_string(5 * agree) +
+                         " (drive TUNECUT FAKE DRIVE 1.0; "),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_TRUE(r.out.ends_with("Use it with CDCLIP_READ_OFFSET=" + text + "\n")) << r.out;
+    // Each track once with its margin of 5 sectors each side (6 where the offset splits
+    // sectors), less what lies outside the disc: one read of the disc, and the probe.
+    const tunecut::testing::DriveCounts counts = drive.counts();
+    EXPECT_LE(counts.sectors_read, disc_sectors + 3 * 2 * 6 + 1);
+    EXPECT_GE(counts.sectors_read, disc_sectors);
+    std::printf(
+        "/offset, read offset %+5d: %.2f s, %lld read commands, %lld sectors read "
+        "(%d on the disc)\n",
+        read_offset, seconds, static_cast<long long>(counts.read_commands),
+        static_cast<long long>(counts.sectors_read), disc_sectors);
+  }
+}
+
+TEST_F(CdclipDrive, OffsetSaysPlainlyWhenTheDatabaseCannotTell) {
+  tunecut::testing::LoopbackHttpServer server;
+  const DiscImageLayout layout{lengths, {}, "disc.cue", ""};
+  const DiscToc toc = generated_disc_toc(layout);
+  const AccurateRipId id = accuraterip_id(toc);
+  std::vector<Sums> other = generated_disc_sums(layout);
+  for (Sums& s : other) s = {s.crc32, ~s.accuraterip_v1, ~s.accuraterip_v2};
+  const struct {
+    std::string name;
+    std::optional<std::string> database;  // none: not in the database
+    std::map<std::string, std::optional<std::string>> env;
+    std::string err;
+  } rows[] = {
+      {"not in the database",
+       std::nullopt,
+       {},
+       "cdclip: the AccurateRip database does not know this disc, so its sums cannot show the "
+       "drive's read offset; try a disc that others have copied\n"},
+      {"no offset matches",
+       database_file(id, {pressing(toc, other, SumVersion::v2, 5)}),
+       {},
+       "cdclip: no read offset from -2940 to +2940 gives sums the database knows on 2 tracks "
+       "(3 of 3 tracks read); the disc may be damaged, or known only from other pressings\n"},
+      {"lookups off",
+       std::nullopt,
+       {{"CDCLIP_ACCURATERIP", "0"}},
+       "cdclip: /offset compares the drive's reads with the AccurateRip database, and "
+       "CDCLIP_ACCURATERIP turns lookups off\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    server.put(database_url("/db", id), row.database ? LoopbackHttpServer::Reply{200, *row.database}
+                                                     : LoopbackHttpServer::Reply{404, ""});
+    const std::filesystem::path own = dir.path() / ("none" + std::to_string(&row - rows));
+    std::filesystem::create_directories(own);
+    FakeDrive drive(own, files.cue, {});
+    auto run = tunecut::testing::built_program("cdclip", {"/offset"}, own);
+    run.env = drive.env();
+    run.env["CDCLIP_ACCURATERIP_URL"] = server.url() + "/db";
+    run.env["no_proxy"] = "127.0.0.1";
+    for (const auto& [k, v] : row.env) run.env[k] = v;
+    const ProgramResult r = run_program(run);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, row.err);
+  }
+  auto image = tunecut::testing::built_program("cdclip", {"/offset"}, dir.path());
+  image.env["CDCLIP_DEVICE"] = files.cue.string();
+  const ProgramResult r = run_program(image);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "cdclip: /offset reads a CD drive, and a disc image holds the disc's own samples\n");
 }
 
 TEST_F(CdclipDrive, AnUnverifiedCopyIsKeptOnlyOnRequestAndTheOffsetIsForDrivesOnly) {

@@ -125,8 +125,8 @@ TEST(CdclipProgram, RefusesAtOnceWithOneLineAndNoFile) {
   const auto files = write_disc_image(dir.path(), {disc_lengths, {2}, "disc.cue", ""});
   const std::string cue = files.cue.string();
   const std::string usage =
-      " (use: cdclip FILE.wav /track=N [/wav] [/speed=N], cdclip /toc, or cdclip /checklog "
-      "FILE)\n";
+      " (use: cdclip FILE.wav /track=N [/wav] [/speed=N], cdclip /toc, cdclip /checklog FILE, "
+      "or cdclip /offset)\n";
   struct Case {
     std::string device, track, err;
   };

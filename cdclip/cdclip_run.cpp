@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "cdclip/accuraterip/accuraterip_lookup.h"
+#include "cdclip/accuraterip/drive_offset_lookup.h"
 #include "cdclip/cdclip_args.h"
+#include "cdclip/copy/disc_frames.h"
 #include "cdclip/copy/rip_track.h"
 #include "cdclip/copy_log.h"
 #include "cdclip/disc/drive_readers.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/drive_settings.h"
+#include "cdclip/find_offset.h"
 #include "cdclip/open_disc.h"
 #include "cdclip/riplog/disc_listing.h"
 #include "cdclip/riplog/log_file.h"
@@ -30,29 +33,51 @@ int report_failure(const std::string& reason) {
 
 void note(const std::string& text) { std::fprintf(stderr, "cdclip: %s\n", text.c_str()); }
 
+bool same_sums(const Sums& a, const Sums& b) {
+  return a.crc32 == b.crc32 && a.accuraterip_v1 == b.accuraterip_v1 &&
+         a.accuraterip_v2 == b.accuraterip_v2;
+}
+
 void copy_track(const CdclipArgs& args, CopyLog& log) {
   const DriveSettings settings = read_drive_settings(std::getenv, args.wav_name);
   if (!settings.error.empty()) fail(settings.error);
   const char* device = std::getenv("CDCLIP_DEVICE");
   const auto disc = open_disc(device ? device : "", stop_signal);
-  log.disc_opened(*disc, device ? device : "", settings.options.read_offset_samples);
+  AccurateRipSettings lookup_settings = accuraterip_settings(disc->is_image(), std::getenv);
+  lookup_settings.limits.stop = stop_signal;
+  SecureOptions options = settings.options;
+  // A drive without a setting takes the offset that the drive offset list gives its model.
+  DriveReaders* drive = disc->drive_readers();
+  if (drive && !options.read_offset_samples) {
+    options.read_offset_samples =
+        drive_list_offset(lookup_settings, drive->vendor(), drive->model());
+    options.offset_from_drive_list = options.read_offset_samples.has_value();
+  }
+  log.disc_opened(*disc, device ? device : "", options.read_offset_samples,
+                  options.offset_from_drive_list);
   const TrackSpan track = select_track(*disc, args.track);
   log.track_selected(track);
-  if (disc->is_image() && settings.options.read_offset_samples)
+  if (disc->is_image() && options.read_offset_samples)
     note("CDCLIP_READ_OFFSET is not applied to a disc image, which holds the disc's own samples");
-  if (!disc->is_image() && !settings.options.read_offset_samples)
+  if (!disc->is_image() && !options.read_offset_samples)
     note(
         "warning: no read offset for this drive (CDCLIP_READ_OFFSET); the copy may be shifted "
         "against copies from other drives");
   if (args.speed && !disc->is_image()) disc->set_speed(*args.speed);  // the drive may round it
   if (const int signal_number = stop_signal()) throw CopyStopped{signal_number};
 
-  AccurateRipSettings lookup_settings = accuraterip_settings(disc->is_image(), std::getenv);
-  lookup_settings.limits.stop = stop_signal;
   AccurateRipLookup lookup(*disc, std::move(lookup_settings));
-  SecureOptions options = settings.options;
-  options.first_pass_confirmed = [&](const Sums& sums) {
-    return lookup.verdict_for(track, sums).is_verified();
+  const TrackPlace place = track_place(*disc, track);
+  // The verdict on the last sums judged with the copy's audio: the copy asks for it, with
+  // the file's audio, before it ends.
+  std::optional<std::pair<Sums, TrackVerdict>> judged;
+  options.first_pass_confirmed = [&](const Sums& sums, const FrameSource& frames) {
+    if (!judged || !same_sums(judged->first, sums))
+      judged.emplace(sums, lookup.verdict_for(track, sums, place, frames));
+    const TrackVerdict& verdict = judged->second;
+    if (!verdict.is_verified()) return DatabaseConfirms::no;
+    return verdict.offset == 0 ? DatabaseConfirms::at_its_place
+                               : DatabaseConfirms::at_another_offset;
   };
   const auto file = create_track_file(args.wav_name);
   const auto progress = stderr_progress(track.number, track.length_sectors);
@@ -67,7 +92,11 @@ void copy_track(const CdclipArgs& args, CopyLog& log) {
     done.track = track.number;
     done.wav_name = args.wav_name;
     done.sectors = track.length_sectors;
-    done.verdict = verdict_text(lookup.verdict_for(track, done.copy.sums));
+    const TrackVerdict verdict =
+        judged && same_sums(judged->first, done.copy.sums) ? judged->second
+        : drive ? lookup.verdict_for(track, done.copy.sums)
+                : lookup.verdict_for(track, done.copy.sums, place, disc_frames(*disc, track));
+    done.verdict = verdict_text(verdict);
     for (const std::string& text : done.copy.notes) note(text);
     log.verified(done);
     progress->finish(done);
@@ -107,8 +136,8 @@ int cdclip_main(int argc, char** argv) {
   const ArgsOutcome outcome = read_cdclip_args(arguments);
   if (!outcome.args) {
     return report_failure(outcome.error +
-                          " (use: cdclip FILE.wav /track=N [/wav] [/speed=N], cdclip /toc, or "
-                          "cdclip /checklog FILE)");
+                          " (use: cdclip FILE.wav /track=N [/wav] [/speed=N], cdclip /toc, "
+                          "cdclip /checklog FILE, or cdclip /offset)");
   }
   const CdclipArgs& args = *outcome.args;
   if (args.command == CdclipCommand::check_log) return check_log_file(args.wav_name);
@@ -119,6 +148,8 @@ int cdclip_main(int argc, char** argv) {
   try {
     if (args.command == CdclipCommand::list_disc)
       list_disc();
+    else if (args.command == CdclipCommand::find_offset)
+      find_drive_offset(args.speed);
     else
       copy_track(args, log);
     return 0;

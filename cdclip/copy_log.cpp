@@ -18,7 +18,7 @@ CopyLog::CopyLog(const char* setting, int track, const std::string& wav_name)
 }
 
 void CopyLog::disc_opened(Disc& disc, const std::string& device,
-                          std::optional<int> read_offset_samples) {
+                          std::optional<int> read_offset_samples, bool from_drive_list) {
   if (path_.empty()) return;
   LogDisc log_disc;
   log_disc.date = log_date(std::chrono::system_clock::now());
@@ -26,7 +26,9 @@ void CopyLog::disc_opened(Disc& disc, const std::string& device,
   if (DriveReaders* drive = disc.drive_readers()) {
     log_disc.drive = drive->identity();
     log_disc.read_offset_samples = read_offset_samples;
-    log_disc.read_offset_source = read_offset_samples ? "set" : "none";
+    log_disc.read_offset_source = !read_offset_samples ? "none"
+                                  : from_drive_list    ? "drive list"
+                                                       : "set";
   } else {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(device, ec);

@@ -18,8 +18,10 @@ class CopyLog {
   // `setting` is CDCLIP_LOG's value, or nullptr.
   CopyLog(const char* setting, int track, const std::string& wav_name);
 
-  // The disc, once open: `device` as CDCLIP_DEVICE names it, the read offset as set.
-  void disc_opened(Disc& disc, const std::string& device, std::optional<int> read_offset_samples);
+  // The disc, once open: `device` as CDCLIP_DEVICE names it, the read offset as set or as
+  // the drive offset list gives it (`from_drive_list`).
+  void disc_opened(Disc& disc, const std::string& device, std::optional<int> read_offset_samples,
+                   bool from_drive_list);
   void track_selected(const TrackSpan& track);
   void copy_started() { started_ = std::chrono::steady_clock::now(); }
 

@@ -65,10 +65,19 @@ DatabaseAnswer AccurateRipLookup::ask() {
   return answer;
 }
 
-TrackVerdict AccurateRipLookup::verdict_for(const TrackSpan& track, const Sums& sums) {
+std::size_t AccurateRipLookup::toc_index(const TrackSpan& track) const {
   std::size_t index = 0;
   while (index < toc_.tracks.size() && toc_.tracks[index].number != track.number) ++index;
-  return cdclip::verdict_for(answer(), index, sums);
+  return index;
+}
+
+TrackVerdict AccurateRipLookup::verdict_for(const TrackSpan& track, const Sums& sums) {
+  return cdclip::verdict_for(answer(), toc_index(track), sums);
+}
+
+TrackVerdict AccurateRipLookup::verdict_for(const TrackSpan& track, const Sums& sums,
+                                            const TrackPlace& place, const FrameSource& frames) {
+  return cdclip::verdict_for(answer(), toc_index(track), sums, place, frames);
 }
 
 }  // namespace tunecut::cdclip

@@ -36,6 +36,13 @@ class AccurateRipLookup {
 
   // The verdict for `track` of the disc, copied with `sums`; asks for the answer first.
   TrackVerdict verdict_for(const TrackSpan& track, const Sums& sums);
+  // The same, and where the sums match no block, the copy's audio (`frames`, the track at
+  // `place`) tried at every shift that another pressing can have.
+  TrackVerdict verdict_for(const TrackSpan& track, const Sums& sums, const TrackPlace& place,
+                           const FrameSource& frames);
+
+  // Where `track` stands in the table of contents, which is its place in each block.
+  std::size_t toc_index(const TrackSpan& track) const;
 
  private:
   DatabaseAnswer ask();

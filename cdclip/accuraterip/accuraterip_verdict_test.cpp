@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "cdclip/disc/cd_audio.h"
+#include "testing/cdclip/disc_image_writer.h"
+
 namespace tunecut::cdclip {
 namespace {
 
@@ -67,6 +72,56 @@ TEST(AccurateRipVerdict, SumsTheConfidencesOfTheBlocksTheTrackMatches) {
     EXPECT_EQ(got, c.verdict) << c.what;
     EXPECT_EQ(verdict_text(got), c.text) << c.what;
     EXPECT_EQ(got.is_verified(), c.verdict.kind == Kind::confidence) << c.what;
+  }
+}
+
+TEST(AccurateRipVerdict, ACopyThatMatchesNoBlockIsTriedAtEveryShiftOfAnotherPressing) {
+  // A middle track of 30 sectors with 6 sectors of the disc on each side.
+  constexpr std::int64_t frames_per_sector = bytes_per_sector / frame_bytes;
+  const std::vector<std::uint8_t> disc = track_audio(4, 42);
+  const std::int64_t start = 6 * frames_per_sector;
+  const FrameSource frames = [&](std::int64_t first, std::span<std::uint8_t> out) {
+    std::memcpy(out.data(), disc.data() + (start + first) * frame_bytes, out.size());
+  };
+  const TrackPlace place{30 * frames_per_sector, false, false};
+  const Sums own = sums_at_shift(place, 0, frames);
+  const Sums early = sums_at_shift(place, -633, frames);
+  const Sums late = sums_at_shift(place, 2940, frames);
+  const Sums wrong{0, 0x12345678, 0x9abcdef0};
+  auto answer = [](std::vector<AnswerBlock> blocks) {
+    return DatabaseAnswer{DatabaseState::found, std::move(blocks)};
+  };
+  const struct {
+    const char* what;
+    DatabaseAnswer answer;
+    TrackVerdict verdict;
+    const char* text;
+  } cases[] = {
+      {"a pressing 633 samples early, its v2 sums",
+       answer({block({{12, early.accuraterip_v2, 0}}), block({{3, wrong.accuraterip_v1, 0}})}),
+       {Kind::confidence, 12, -633},
+       "AccurateRip: confidence 12 at offset -633 (another pressing)"},
+      {"two pressings: the more confident one, at the edge of the range, v1",
+       answer({block({{2, early.accuraterip_v1, 0}}), block({{7, late.accuraterip_v1, 0}})}),
+       {Kind::confidence, 7, 2940},
+       "AccurateRip: confidence 7 at offset +2940 (another pressing)"},
+      {"the copy's own place first",
+       answer({block({{1, own.accuraterip_v2, 0}}), block({{7, late.accuraterip_v1, 0}})}),
+       {Kind::confidence, 1, 0},
+       "AccurateRip: confidence 1"},
+      {"a blank slot at another shift",
+       answer({block({{0, early.accuraterip_v2, 0}})}),
+       {Kind::no_match, 0},
+       "AccurateRip: no match"},
+      {"no shift",
+       answer({block({{5, wrong.accuraterip_v2, 0}})}),
+       {Kind::no_match, 0},
+       "AccurateRip: no match"},
+  };
+  for (const auto& c : cases) {
+    const TrackVerdict got = verdict_for(c.answer, 0, own, place, frames);
+    EXPECT_EQ(got, c.verdict) << c.what;
+    EXPECT_EQ(verdict_text(got), c.text) << c.what;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@ constexpr std::int32_t unsteady_run_sectors = 16;
 // the first read it makes after a start, so a pass whose first read slipped is shifted
 // as a whole; another try starts afresh.
 constexpr int corrected_tries = 4;
+constexpr std::int64_t frames_per_sector = bytes_per_sector / frame_bytes;
 // The sectors at the start of the disc's first audio track and at the end of its last that
 // the AccurateRip sums leave out (five sectors' worth of samples, less one sample).
 constexpr std::int32_t unseen_sectors = 5;
@@ -134,9 +136,15 @@ class SecureCopier {
     // disc's audio where the sums see it, at the disc's own alignment, and a second pass
     // would only read it again. The sums leave out the first sectors of the disc's first
     // audio track and the last ones of its last: those are read again and must agree.
-    if (first.not_clean() == 0 && database_confirms(first.sums) &&
-        unseen_sectors_agree(reader, first))
-      return Verified{first.sums, std::nullopt, notes(first, reader), 0, 0};
+    // Sums known at another offset show the audio but not where the copy has it (a pass
+    // whose reads all slipped alike holds the audio shifted): the drive's reads must show it.
+    if (first.not_clean() == 0) {
+      const DatabaseConfirms confirms = database_confirms(first.sums);
+      if (confirms != DatabaseConfirms::no &&
+          (confirms == DatabaseConfirms::at_its_place || alignment_shown(reader)) &&
+          unseen_sectors_agree(reader, first))
+        return Verified{first.sums, std::nullopt, notes(first, reader), 0, 0};
+    }
     const SecondPass second =
         read_second_pass(reader, window_, place_, first, to_file_, limits_for(reader, second_pass));
     if (!second_pass_holds(second, last_reader)) return std::nullopt;
@@ -144,7 +152,8 @@ class SecureCopier {
     if (!reader.defeats_cache()) cache_not_defeated();
     if (&reader != stream_) check_c2_flags();
     // Sums the database knows fix the alignment; without them the drive's reads must show it.
-    if (!database_confirms(second.sums) && !alignment_holds(reader, last_reader))
+    if (database_confirms(second.sums) != DatabaseConfirms::at_its_place &&
+        !alignment_holds(reader, last_reader))
       return std::nullopt;
     return Verified{second.sums, second.test_crc32, notes(first, reader), second.reread_sectors,
                     second.replaced_sectors};
@@ -155,8 +164,53 @@ class SecureCopier {
                   std::to_string(track_.number) + "; copy not verified");
   }
 
-  bool database_confirms(const Sums& sums) const {
-    return options_.first_pass_confirmed && options_.first_pass_confirmed(sums);
+  DatabaseConfirms database_confirms(const Sums& sums) {
+    if (!options_.first_pass_confirmed) return DatabaseConfirms::no;
+    return options_.first_pass_confirmed(
+        sums, [this](std::int64_t first, std::span<std::uint8_t> out) { frames_at(first, out); });
+  }
+
+  // The frames of the stream from `first` (counted from the track's first frame): the file's
+  // within the track, the margins' around it.
+  void frames_at(std::int64_t first, std::span<std::uint8_t> out) {
+    const std::int64_t total = static_cast<std::int64_t>(track_.length_sectors) * frames_per_sector;
+    const auto count = static_cast<std::int64_t>(out.size() / frame_bytes);
+    for (std::int64_t i = 0; i < count;) {
+      const std::int64_t frame = first + i;
+      const auto rest = out.subspan(static_cast<std::size_t>(i) * frame_bytes);
+      std::int64_t n = 0;
+      if (frame < 0) {
+        n = std::min(count - i, -frame);
+        const std::vector<std::uint8_t>& head = margin(true);
+        std::memcpy(rest.data(), head.data() + head.size() + frame * frame_bytes,
+                    static_cast<std::size_t>(n) * frame_bytes);
+      } else if (frame >= total) {
+        n = count - i;
+        const std::vector<std::uint8_t>& tail = margin(false);
+        std::memcpy(rest.data(), tail.data() + (frame - total) * frame_bytes,
+                    static_cast<std::size_t>(n) * frame_bytes);
+      } else {
+        n = std::min(count - i, total - frame);
+        file_.read_at(wav_header_bytes + static_cast<std::uint64_t>(frame) * frame_bytes,
+                      rest.first(static_cast<std::size_t>(n) * frame_bytes));
+      }
+      i += n;
+    }
+  }
+
+  // The sectors of the stream before the track (`before`) or after it that a shift can bring
+  // in, read once through the window of the copy; silence where they cannot be read.
+  const std::vector<std::uint8_t>& margin(bool before) {
+    std::optional<std::vector<std::uint8_t>>& kept = before ? head_margin_ : tail_margin_;
+    if (!kept) {
+      kept.emplace(sector_bytes(shift_margin_sectors), 0);
+      SectorReader* plain = drive_.plain_reader();
+      SectorReader& reader = plain ? *plain : drive_.corrected_reader();
+      const std::int32_t first = before ? -shift_margin_sectors : track_.length_sectors;
+      if (!read_window(reader, window_, first, shift_margin_sectors, *kept).ok)
+        std::fill(kept->begin(), kept->end(), 0);
+    }
+    return *kept;
   }
 
   // The sectors that the database's sums leave out, read again past the cache: whether they
@@ -210,6 +264,16 @@ class SecureCopier {
                             plain->gives_c2() ? "no read without C2 flags holds the copy's audio"
                                               : "no third read holds the copy's audio"),
           check.suspects.size());
+  }
+
+  // Whether the drive's reads, made apart from the pass, find the copy's audio where the
+  // copy has it; false, and no failure, when they do not.
+  bool alignment_shown(SectorReader& reader) {
+    SectorReader* plain = drive_.plain_reader();
+    SectorReader& prober = plain ? *plain : reader;
+    const AlignmentVote vote =
+        vote_on_alignment(prober, window_, copy_sector_, limits_for(prober, second_pass));
+    return !vote.ran_out_of_time && prober.defeats_cache() && vote.established;
   }
 
   // Whether the drive's reads, made apart from the passes, find the copy's audio where the
@@ -309,8 +373,12 @@ class SecureCopier {
     copy.data_bytes = data_bytes_;
     copy.sums = verified.sums;
     copy.test_crc32 = verified.test_crc32;
-    copy.reader =
-        "drive " + drive_.identity() + ", read offset " + offset_text(window_.read_offset_samples);
+    copy.reader = "drive " + drive_.identity() + ", read offset ";
+    if (!options_.read_offset_samples)
+      copy.reader += "none";
+    else
+      copy.reader += offset_text(window_.read_offset_samples) +
+                     (options_.offset_from_drive_list ? " from the drive list" : " set");
     copy.notes = std::move(verified.notes);
     copy.sectors_asked = reader.sectors_asked();
     copy.reread_sectors = verified.reread_sectors;
@@ -334,6 +402,7 @@ class SecureCopier {
   const std::chrono::seconds limit_;
   const std::chrono::steady_clock::time_point deadline_;
   SectorReader* stream_ = nullptr;  // the drive's, tried first if it holds steady; or none
+  std::optional<std::vector<std::uint8_t>> head_margin_, tail_margin_;
   std::vector<SectorReader*> readers_;
   const AudioSink to_file_ = [this](std::int32_t index, std::span<const std::uint8_t> audio) {
     file_.write_at(wav_header_bytes + sector_bytes(index), audio);

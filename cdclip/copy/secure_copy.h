@@ -11,6 +11,7 @@
 
 #include "cdclip/disc/disc.h"
 #include "cdclip/disc/drive_readers.h"
+#include "cdclip/disc/shifted_sums.h"
 #include "cdclip/disc/track_sums.h"
 #include "cdclip/output/copy_result.h"
 #include "cdclip/output/progress.h"
@@ -18,8 +19,18 @@
 
 namespace tunecut::cdclip {
 
+// What the database says of a copy's sums.
+enum class DatabaseConfirms {
+  no,
+  at_its_place,  // others have these sums: the audio, and where the copy has it
+  // others have them with the audio shifted (another pressing): the audio, but not where
+  // the copy has it, which the drive's reads must then show as without the database
+  at_another_offset,
+};
+
 struct SecureOptions {
   std::optional<int> read_offset_samples;  // as CDCLIP_READ_OFFSET gives it; none: 0
+  bool offset_from_drive_list = false;     // the offset came from the drive offset list
   bool overread = false;                   // CDCLIP_OVERREAD=1
   // Where the unverified copy is kept (CDCLIP_KEEP_SUSPECT=1); empty: nowhere.
   std::string suspect_name;
@@ -29,7 +40,9 @@ struct SecureOptions {
   // Whether another source (the AccurateRip database) vouches for these sums: for a clean
   // first pass, so that no second pass is read, or for the verified copy, whose alignment
   // the sums then prove; none: always two passes and the drive's reads show the alignment.
-  std::function<bool(const Sums&)> first_pass_confirmed;
+  // The frames give the file's audio as it stands, and the stream around the track (the
+  // margins that a shift of most_shift_samples brings in, read when first asked for).
+  std::function<DatabaseConfirms(const Sums&, const FrameSource&)> first_pass_confirmed;
 };
 
 // The default time limit of a track: five minutes, and three times its playing time.

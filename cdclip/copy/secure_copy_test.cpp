@@ -117,7 +117,7 @@ TEST(SecureCopy, FaultsGiveAnExactCopyOrAFailureThatNamesTheSuspectSectors) {
       EXPECT_TRUE(out.file.finished) << c.name;
       EXPECT_TRUE(audio_of(out.file) == expected_audio(drive, 2)) << c.name;
       EXPECT_EQ(out.copy.sums.crc32, crc32_update_portable(0, expected_audio(drive, 2))) << c.name;
-      EXPECT_EQ(out.copy.reader, "drive TUNECUT SCRIPTED 1.0, read offset 0") << c.name;
+      EXPECT_EQ(out.copy.reader, "drive TUNECUT SCRIPTED 1.0, read offset none") << c.name;
     } else {
       EXPECT_FALSE(out.file.finished) << c.name;
     }
@@ -192,7 +192,7 @@ TEST(SecureCopy, TheReadOffsetShiftsTheStreamAndLeavesSilenceOnlyOutsideTheDisc)
     EXPECT_TRUE(audio_of(out.file) == want) << row;
     const std::string sign = c.offset > 0 ? "+" : "";
     EXPECT_EQ(out.copy.reader,
-              "drive TUNECUT SCRIPTED 1.0, read offset " + sign + std::to_string(c.offset))
+              "drive TUNECUT SCRIPTED 1.0, read offset " + sign + std::to_string(c.offset) + " set")
         << row;
     EXPECT_EQ(out.copy.notes.size(), c.silent_samples > 0 ? 1u : 0u) << row;
     if (c.silent_samples > 0) {
@@ -252,10 +252,14 @@ TEST(SecureCopy, OnePassIsEnoughOnlyWhenItIsCleanAndTheDatabaseConfirmsIt) {
     if (c.flagged_first_read) drive.stream.faults[450] = {Fault::wrong_first_reads, 1};
     drive.same_disc_for_both();
     std::optional<Sums> asked;
+    std::vector<std::uint8_t> seen;
     SecureOptions options;
-    options.first_pass_confirmed = [&](const Sums& sums) {
+    options.first_pass_confirmed = [&](const Sums& sums, const FrameSource& frames) {
       asked = sums;
-      return c.database_confirms;
+      // The file's audio, with the stream's margins around it.
+      seen.resize(sector_bytes(600 + 2 * shift_margin_sectors));
+      frames(-shift_margin_sectors * 588, seen);
+      return c.database_confirms ? DatabaseConfirms::at_its_place : DatabaseConfirms::no;
     };
     const Outcome out = copy_track(drive, 2, options);
     ASSERT_EQ(out.failure, "") << c.name;
@@ -266,18 +270,22 @@ TEST(SecureCopy, OnePassIsEnoughOnlyWhenItIsCleanAndTheDatabaseConfirmsIt) {
     EXPECT_EQ(asked.has_value(), c.database_asked) << c.name;
     if (asked) {
       EXPECT_EQ(asked->crc32, crc) << c.name;
+      EXPECT_TRUE(seen == drive.stream.disc_audio(300 - shift_margin_sectors,
+                                                  600 + 2 * shift_margin_sectors))
+          << c.name;
     }
     // One pass: no test CRC, and the drive read the probe's 5 x 3 x 4 sectors and the track
     // once; two passes: the track twice, and the 16 probe reads of 3 sectors unless the
     // database confirmed the copy.
     EXPECT_EQ(out.copy.test_crc32.has_value(), !c.one_pass) << c.name;
+    // The margins are read once each.
     if (c.one_pass) {
-      EXPECT_EQ(drive.stream.asked, 60 + 600) << c.name;
+      EXPECT_EQ(drive.stream.asked, 60 + 600 + 2 * shift_margin_sectors) << c.name;
     } else {
       EXPECT_GE(drive.stream.asked, 60 + 2 * 600 + (c.database_confirms ? 0 : 48)) << c.name;
     }
     EXPECT_EQ(out.copy.sectors_asked, drive.stream.asked) << c.name;
-    EXPECT_EQ(out.copy.reader, "drive TUNECUT SCRIPTED 1.0, read offset 0") << c.name;
+    EXPECT_EQ(out.copy.reader, "drive TUNECUT SCRIPTED 1.0, read offset none") << c.name;
     EXPECT_EQ(out.copy.notes, std::vector<std::string>{}) << c.name;
   }
 }
@@ -290,7 +298,9 @@ TEST(SecureCopy, ADriveWhoseCacheCannotBeDefeatedVerifiesOnlyWhatTheDatabaseConf
       reader->defeats = false;
     }
     SecureOptions options;
-    options.first_pass_confirmed = [&](const Sums&) { return confirms; };
+    options.first_pass_confirmed = [&](const Sums&, const FrameSource&) {
+      return confirms ? DatabaseConfirms::at_its_place : DatabaseConfirms::no;
+    };
     options.suspect_name = "TRACK02.suspect.wav";
     const Outcome out = copy_track(drive, 2, options);
     if (confirms) {
@@ -346,9 +356,9 @@ TEST(SecureCopy, AStopThatComesWithTheLastReadLeavesTheFileUnfinished) {
     ScriptedDrive drive;
     int stop = 0;
     SecureOptions options;
-    options.first_pass_confirmed = [&](const Sums&) {
+    options.first_pass_confirmed = [&](const Sums&, const FrameSource&) {
       if (confirmed) stop = 15;
-      return confirmed;
+      return confirmed ? DatabaseConfirms::at_its_place : DatabaseConfirms::no;
     };
     StopAtEnd progress(stop);
     FakeTrackFile file;

@@ -15,6 +15,10 @@ class DriveReaders {
   virtual ~DriveReaders() = default;
   // 'VENDOR MODEL REVISION', as the drive names itself.
   virtual std::string identity() const = 0;
+  // The vendor and the product of the drive's INQUIRY answer, without the blanks around
+  // them, as the drive offset list names drives; empty when the drive does not tell.
+  virtual std::string vendor() const { return {}; }
+  virtual std::string model() const { return {}; }
   // Plain reads of the drive's stream; nullptr when the drive does not say that its
   // stream is accurate.
   virtual SectorReader* stream_reader() = 0;

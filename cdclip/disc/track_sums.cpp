@@ -50,6 +50,7 @@ __attribute__((target("avx2"))) ProductSums product_sums_avx2(std::span<const st
   for (int lane = 0; lane < 4; ++lane) {
     sums.low += static_cast<std::uint32_t>(lanes_all[lane]);
     sums.high += static_cast<std::uint32_t>(lanes_high[lane]);
+    sums.whole += lanes_all[lane];
   }
   return sums;
 }
@@ -64,6 +65,7 @@ bool has_avx2() {
 
 ProductSums product_sums_portable(std::span<const std::uint8_t> frames, std::uint64_t position) {
   std::uint32_t low = 0, high = 0;
+  std::uint64_t whole = 0;
   const std::uint8_t* p = frames.data();
   for (std::size_t i = 0; i + 4 <= frames.size(); i += 4, ++position) {
     // The left sample in the low half, as the bytes stand on the disc.
@@ -73,8 +75,9 @@ ProductSums product_sums_portable(std::span<const std::uint8_t> frames, std::uin
     const std::uint64_t product = static_cast<std::uint64_t>(word) * (position & 0xFFFFFFFFu);
     low += static_cast<std::uint32_t>(product);
     high += static_cast<std::uint32_t>(product >> 32);
+    whole += product;
   }
-  return {low, high};
+  return {low, high, whole};
 }
 
 ProductSums product_sums(std::span<const std::uint8_t> frames, std::uint64_t position) {

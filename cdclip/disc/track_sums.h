@@ -25,9 +25,11 @@ struct Sums {
 // The sums, each modulo 2^32, of the low and of the high 32 bits of word * position over
 // `frames` frames of audio (a whole number of frames), the first at 1-based `position`;
 // positions count modulo 2^32. AccurateRip v1 is the low sum, v2 the two sums added.
+// `whole` is the sum of the whole products modulo 2^64, whose low half is `low`.
 struct ProductSums {
   std::uint32_t low = 0;
   std::uint32_t high = 0;
+  std::uint64_t whole = 0;
 };
 ProductSums product_sums(std::span<const std::uint8_t> frames, std::uint64_t position);
 

@@ -72,6 +72,8 @@ TEST(ProductSums, FastPathAgreesWithFrameByFrameAtEveryLengthAndPosition) {
       const ProductSums slow = product_sums_portable(part, position);
       ASSERT_EQ(fast.low, slow.low) << "position " << position << " frames " << frames;
       ASSERT_EQ(fast.high, slow.high) << "position " << position << " frames " << frames;
+      ASSERT_EQ(fast.whole, slow.whole) << "position " << position << " frames " << frames;
+      ASSERT_EQ(static_cast<std::uint32_t>(slow.whole), slow.low);
     }
   }
   const ProductSums all = product_sums(audio, 1);

@@ -60,7 +60,7 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
         corrected_(drive_.get(), disc_sectors_, asked_, cache_, cutoff_) {
     if (!setup.is_drive) return;
     CdIo_t* cdio = drive_->p_cdio;
-    identity_ = drive_identity(cdio);
+    name_ = drive_name(cdio);
     const lsn_t trial = drive_->audio_first_sector >= 0 ? drive_->audio_first_sector : 0;
     const StreamCapabilities caps = stream_capabilities(cdio, trial);
     cache_.set_buffer_kb(caps.buffer_kb);
@@ -79,7 +79,9 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
     return paranoia_library().cdio_cddap_speed_set(drive_.get(), speed) == 0;
   }
 
-  std::string identity() const override { return identity_; }
+  std::string identity() const override { return name_.identity(); }
+  std::string vendor() const override { return name_.vendor; }
+  std::string model() const override { return name_.model; }
   SectorReader* stream_reader() override { return stream_accurate_ ? stream_.get() : nullptr; }
   SectorReader* plain_reader() override { return stream_.get(); }
   SectorReader& corrected_reader() override { return corrected_; }
@@ -121,7 +123,7 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   ReadCutoff cutoff_;
   std::int32_t disc_sectors_;
   std::int64_t asked_ = 0;
-  std::string identity_ = "(unnamed)";
+  DriveName name_;
   CacheDefeat cache_;
   NotedReads noted_;
   DriveReadRoute route_;

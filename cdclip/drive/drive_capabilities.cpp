@@ -22,10 +22,15 @@ std::string trimmed(const char* text) {
 
 }  // namespace
 
-std::string drive_identity(CdIo_t* cdio) {
+std::string DriveName::identity() const {
+  if (vendor.empty() && model.empty() && revision.empty()) return "(unnamed)";
+  return vendor + " " + model + " " + revision;
+}
+
+DriveName drive_name(CdIo_t* cdio) {
   cdio_hwinfo_t hw{};
-  if (!cdio_get_hwinfo(cdio, &hw)) return "(unnamed)";
-  return trimmed(hw.psz_vendor) + " " + trimmed(hw.psz_model) + " " + trimmed(hw.psz_revision);
+  if (!cdio_get_hwinfo(cdio, &hw)) return {};
+  return {trimmed(hw.psz_vendor), trimmed(hw.psz_model), trimmed(hw.psz_revision)};
 }
 
 StreamCapabilities stream_capabilities(CdIo_t* cdio, lsn_t trial_sector) {

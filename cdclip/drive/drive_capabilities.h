@@ -9,8 +9,14 @@
 
 namespace tunecut::cdclip {
 
-// 'VENDOR MODEL REVISION' as the drive names itself; "(unnamed)" when it does not.
-std::string drive_identity(CdIo_t* cdio);
+struct DriveName {
+  std::string vendor, model, revision;  // without the blanks around them
+  // 'VENDOR MODEL REVISION'; "(unnamed)" for a drive that does not name itself.
+  std::string identity() const;
+};
+
+// The drive's name from its INQUIRY answer; all empty when it does not give one.
+DriveName drive_name(CdIo_t* cdio);
 
 struct StreamCapabilities {
   bool accurate = false;  // page 2A: the stream is accurate

@@ -79,4 +79,19 @@ std::string database_file(const AccurateRipId& id,
   return bytes;
 }
 
+std::string drive_offset_list_file(const std::vector<ListedDrive>& drives) {
+  std::string bytes;
+  for (const ListedDrive& drive : drives) {
+    const auto offset = static_cast<std::uint16_t>(static_cast<std::int16_t>(drive.offset));
+    bytes += static_cast<char>(offset & 0xff);
+    bytes += static_cast<char>(offset >> 8);
+    std::string name = drive.name.substr(0, 32);
+    name.resize(32, '\0');
+    bytes += name;
+    // What else a record holds: counts and text, which are not read.
+    for (int i = 0; i < 35; ++i) bytes += static_cast<char>(i % 3 == 0 ? 0 : 'a' + i % 26);
+  }
+  return bytes;
+}
+
 }  // namespace tunecut::cdclip

@@ -34,4 +34,15 @@ std::vector<AnswerTrack> pressing(const DiscToc& toc, const std::vector<Sums>& s
 std::string database_file(const AccurateRipId& id,
                           const std::vector<std::vector<AnswerTrack>>& blocks);
 
+// A drive of the drive offset list: its name as the list writes it ('VENDOR - MODEL'), cut
+// at 32 bytes, and its offset as the 16 bits of the record hold it.
+struct ListedDrive {
+  std::string name;
+  int offset = 0;
+};
+
+// The drive offset list's file: a record of 69 bytes for each drive (drive_offset_list.h),
+// the bytes after the name filled with what the list does not say here.
+std::string drive_offset_list_file(const std::vector<ListedDrive>& drives);
+
 }  // namespace tunecut::cdclip
