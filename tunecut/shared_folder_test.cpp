@@ -173,6 +173,56 @@ TEST_F(SharedFolder, AScriptPlantedBetweenTwoTracksRunsNeitherAndTheRunGoesOn) {
   EXPECT_EQ(names_in(work_), (std::vector<std::string>{"TRACK001.wav", "tunecut.log"}));
 }
 
+TEST_F(SharedFolder, TheLogIsNoFileOfAnotherUserNorWrittenThroughTheirLink) {
+  if (std::string why = other_users_refused(); !why.empty()) GTEST_SKIP() << why;
+  share_work_folder();
+  // A file of the tool's user, which the user may write.
+  const fs::path mine = dir_ / "private.txt";
+  const std::string link_to_mine = "ln -s " + mine.string() + " ";
+  struct Case {
+    const char* what;
+    int uid;              // who puts it in the work folder (0: root, the folder's owner)
+    std::string command;  // as that user, in the work folder
+    const char* name;     // what the log's name finds there
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"another user's link to the user's file", planting_user, link_to_mine + "tunecut.log",
+       "tunecut.log", true},
+      {"another user's link under another spelling", planting_user, link_to_mine + "TUNECUT.LOG",
+       "TUNECUT.LOG", true},
+      {"another user's log that anyone may write", planting_user,
+       "echo forged > tunecut.log && chmod 666 tunecut.log", "tunecut.log", true},
+      {"the user's own link to the user's file", tool_user, link_to_mine + "tunecut.log",
+       "tunecut.log", false},
+      {"the folder owner's log", 0, "echo earlier > tunecut.log && chmod 666 tunecut.log",
+       "tunecut.log", false},
+  };
+  const std::string logged = "Reading Track 001\r\nReading Track 002\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.write("private.txt", "private\n", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(::chown(mine.c_str(), tool_user, tool_user), 0);
+    ProgramRun put;
+    put.argv = as_user(c.uid);
+    put.argv.insert(put.argv.end(), {"/bin/sh", "-c", c.command});
+    put.cwd = work_;
+    ASSERT_EQ(testing::run_program(put).exit_code, 0);
+    const bool to_mine = fs::is_symlink(work_ / c.name);
+    const std::string before = testing::read_file(work_ / c.name);
+
+    ProgramResult r = testing::run_program(as_tool_user(tunecut_run({"4", "1,2"})));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    // The interpreter refuses the log at each line that would write it; the tracks go on.
+    EXPECT_EQ(r.err, c.refused ? "File creation error\r\nFile creation error\r\n" : "");
+    EXPECT_EQ(testing::read_file(work_ / c.name), c.refused ? before : before + logged);
+    EXPECT_EQ(testing::read_file(mine), to_mine && !c.refused ? "private\n" + logged : "private\n");
+    EXPECT_TRUE(fs::exists(work_ / "TRACK002.wav"));
+    for (const std::string& name : names_in(work_)) fs::remove(work_ / name);
+  }
+}
+
 TEST_F(SharedFolder, WhatStandsAtTheScriptNameIsNeitherWrittenThroughNorRun) {
   const fs::path outside = dir_.write("outside.txt", "kept\n");
   struct Case {
