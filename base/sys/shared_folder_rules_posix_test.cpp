@@ -126,12 +126,16 @@ TEST_F(SharedFolderRules, WhatStandsAtTheNameIsTakenOnlyWhenItIsOursOrTheFolderO
 TEST_F(SharedFolderRules, AnotherUsersPipeGetsNoWriter) {
   ASSERT_EQ(::mkfifo((shared_ / "log").c_str(), 0666), 0);
   owned_by(shared_ / "log", other_user);
-  const int reader = ::open((shared_ / "log").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(reader, 0);
+  struct Reader {
+    int fd;
+    ~Reader() {
+      if (fd >= 0) ::close(fd);
+    }
+  } reader{::open((shared_ / "log").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  ASSERT_GE(reader.fd, 0);
   EXPECT_EQ(open_and_write(shared_ / "log", append | O_NONBLOCK), EACCES);
   char byte;
-  EXPECT_EQ(::read(reader, &byte, 1), 0);  // no byte, and no writer holds it open
-  ::close(reader);
+  EXPECT_EQ(::read(reader.fd, &byte, 1), 0);  // no byte, and no writer holds it open
 }
 
 TEST_F(SharedFolderRules, HoldInStickyFoldersThatOthersMayWriteAndNowhereElse) {
