@@ -27,13 +27,15 @@ std::string place_programs_for(int uid, const fs::path& folder) {
     if (ec)
       return "cannot place " + std::string(name) + " in " + folder.string() + ": " + ec.message();
   }
-  // setpriv starts its program with root's rights still in force: the user's own shell
-  // shows what the user can reach.
+  // The program that setpriv starts is reached even in a folder that the user cannot
+  // enter: the user's own shell shows what the user can reach.
   ProgramRun probe;
   probe.argv = as_user(uid);
-  probe.argv.insert(
-      probe.argv.end(),
-      {"/bin/sh", "-c", "test -x \"$0/tunecut\" && exec \"$0/batchsh\" /c rem", folder.string()});
+  probe.argv.insert(probe.argv.end(),
+                    {"/bin/sh", "-c",
+                     "cd \"$0\" || exit; test -x tunecut || { echo 'tunecut: cannot run it' >&2; "
+                     "exit 1; }; exec ./batchsh /c rem",
+                     folder.string()});
   probe.cwd = "/";
   const ProgramResult r = run_program(probe);
   if (r.exit_code != 0)
