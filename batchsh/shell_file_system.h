@@ -53,7 +53,9 @@ class ShellFileSystem {
   virtual bool remove_file(const std::string& path) = 0;
   virtual std::optional<std::string> read_file(const std::string& path) = 0;
   // Opens path for a redirection: created when missing; emptied or appended to as mode
-  // says. nullptr when it cannot be opened.
+  // says. nullptr when it cannot be opened. In a shared folder (sticky, others may write)
+  // a link or a file of another user than this one and the folder's owner is not taken
+  // (sys::open_by_name), nor emptied.
   virtual std::unique_ptr<Output> open_output(const std::string& path, OutputMode mode) = 0;
 };
 

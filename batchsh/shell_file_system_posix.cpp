@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/sys/retry.h"
+#include "base/sys/shared_folder_rules.h"
 #include "batchsh/fd_output_posix.h"
 #include "batchsh/shell_file_system.h"
 
@@ -79,10 +80,11 @@ class PosixShellFileSystem : public ShellFileSystem {
 
   std::unique_ptr<Output> open_output(const std::string& path, OutputMode mode) override {
     // O_NONBLOCK for the open only: a pipe without a reader fails (ENXIO) instead of
-    // waiting for ever; the output itself is written blocking.
+    // waiting for ever; the output itself is written blocking. In a shared folder (/tmp)
+    // neither another user's link nor another user's file is taken.
     int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
                 (mode == OutputMode::append ? O_APPEND : O_TRUNC);
-    const int fd = sys::retry_on_eintr([&] { return ::open(path.c_str(), flags, 0666); });
+    const int fd = sys::open_by_name(path, flags, 0666);
     if (fd < 0) return nullptr;
     const int now = ::fcntl(fd, F_GETFL);
     if (now == -1 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) == -1) {

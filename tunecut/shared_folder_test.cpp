@@ -16,6 +16,7 @@
 #include <map>
 #include <thread>
 
+#include "testing/other_user.h"
 #include "testing/processes_in.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
@@ -25,6 +26,7 @@ namespace tunecut {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::as_user;
 using testing::error_report;
 using testing::names_in;
 using testing::ProgramResult;
@@ -51,11 +53,6 @@ struct Descriptor {
   int fd;
 };
 
-std::vector<std::string> as_user(int uid) {
-  return {"/usr/bin/setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(uid),
-          "--clear-groups", "--"};
-}
-
 class SharedFolder : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,13 +74,11 @@ class SharedFolder : public ::testing::Test {
   // A sticky folder that everybody may write, as /tmp is.
   void share_work_folder() { fs::permissions(work_, fs::perms::all | fs::perms::sticky_bit); }
 
-  // Whether this machine lets the test act as other users; a reason to skip when not.
+  // Whether this machine lets the test act as other users, with the programs placed where
+  // they reach them; a reason to skip when not.
   std::string other_users_refused() {
-    if (::geteuid() != 0) return "acting as other users needs root";
-    ProgramRun probe;
-    probe.argv = as_user(planting_user);
-    probe.argv.push_back("/bin/true");
-    if (testing::run_program(probe).exit_code != 0) return "setpriv to another user is refused";
+    for (int uid : {tool_user, planting_user})
+      if (std::string why = testing::place_programs_for(uid, programs_); !why.empty()) return why;
     return "";
   }
 
@@ -108,12 +103,21 @@ class SharedFolder : public ::testing::Test {
   ProgramResult tunecut(const std::vector<std::string>& args, const Env& env = {}) {
     return testing::run_program(tunecut_run(args, env));
   }
+  // The run as the tool's user, of the programs that other_users_refused placed.
+  ProgramRun as_tool_user(ProgramRun run) {
+    run.argv.front() = (programs_ / "tunecut").string();
+    run.env["PATH"] = tools_.string() + ":/usr/bin:/bin";
+    const std::vector<std::string> user = as_user(tool_user);
+    run.argv.insert(run.argv.begin(), user.begin(), user.end());
+    return run;
+  }
 
   std::string log() const { return testing::read_file(work_ / "tunecut.log"); }
 
   TempDir dir_;
   fs::path work_ = dir_ / "work";
   fs::path tools_ = dir_ / "tools";
+  fs::path programs_ = dir_ / "programs";  // tunecut and batchsh, where other users reach them
 };
 
 TEST_F(SharedFolder, AScriptPlantedUnderAnotherSpellingNeverRunsInPlaceOfTheTools) {
@@ -135,10 +139,7 @@ TEST_F(SharedFolder, AScriptPlantedUnderAnotherSpellingNeverRunsInPlaceOfTheTool
   share_work_folder();
   for (const char* variant : {"$$$TMP$$.bat", "$$$TMP$$.BAT", "$$$tmp$$.Bat"}) {
     plant(planting_user, variant, planted_script);
-    ProgramRun run = tunecut_run({"4", "1,2"});
-    const std::vector<std::string> user = as_user(tool_user);
-    run.argv.insert(run.argv.begin(), user.begin(), user.end());
-    ProgramResult r = testing::run_program(run);
+    ProgramResult r = testing::run_program(as_tool_user(tunecut_run({"4", "1,2"})));
     EXPECT_EQ(r.exit_code, 0) << variant;
     EXPECT_EQ(r.out, error_report(75)) << variant;
     EXPECT_EQ(log(), "") << variant << ": no track ran";
@@ -170,6 +171,56 @@ TEST_F(SharedFolder, AScriptPlantedBetweenTwoTracksRunsNeitherAndTheRunGoesOn) {
             "$$$TMP$$.bat: more than one file answers to this name\r\n");
   // The cleanup deletes every spelling it may: here, the tool's user is root.
   EXPECT_EQ(names_in(work_), (std::vector<std::string>{"TRACK001.wav", "tunecut.log"}));
+}
+
+TEST_F(SharedFolder, TheLogIsNoFileOfAnotherUserNorWrittenThroughTheirLink) {
+  if (std::string why = other_users_refused(); !why.empty()) GTEST_SKIP() << why;
+  share_work_folder();
+  // A file of the tool's user, which the user may write.
+  const fs::path mine = dir_ / "private.txt";
+  const std::string link_to_mine = "ln -s " + mine.string() + " ";
+  struct Case {
+    const char* what;
+    int uid;              // who puts it in the work folder (0: root, the folder's owner)
+    std::string command;  // as that user, in the work folder
+    const char* name;     // what the log's name finds there
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"another user's link to the user's file", planting_user, link_to_mine + "tunecut.log",
+       "tunecut.log", true},
+      {"another user's link under another spelling", planting_user, link_to_mine + "TUNECUT.LOG",
+       "TUNECUT.LOG", true},
+      {"another user's log that anyone may write", planting_user,
+       "echo forged > tunecut.log && chmod 666 tunecut.log", "tunecut.log", true},
+      {"the user's own link to the user's file", tool_user, link_to_mine + "tunecut.log",
+       "tunecut.log", false},
+      {"the folder owner's log", 0, "echo earlier > tunecut.log && chmod 666 tunecut.log",
+       "tunecut.log", false},
+  };
+  const std::string logged = "Reading Track 001\r\nReading Track 002\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.write("private.txt", "private\n", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(::chown(mine.c_str(), tool_user, tool_user), 0);
+    ProgramRun put;
+    put.argv = as_user(c.uid);
+    put.argv.insert(put.argv.end(), {"/bin/sh", "-c", c.command});
+    put.cwd = work_;
+    ASSERT_EQ(testing::run_program(put).exit_code, 0);
+    const bool to_mine = fs::is_symlink(work_ / c.name);
+    const std::string before = testing::read_file(work_ / c.name);
+
+    ProgramResult r = testing::run_program(as_tool_user(tunecut_run({"4", "1,2"})));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    // The interpreter refuses the log at each line that would write it; the tracks go on.
+    EXPECT_EQ(r.err, c.refused ? "File creation error\r\nFile creation error\r\n" : "");
+    EXPECT_EQ(testing::read_file(work_ / c.name), c.refused ? before : before + logged);
+    EXPECT_EQ(testing::read_file(mine), to_mine && !c.refused ? "private\n" + logged : "private\n");
+    EXPECT_TRUE(fs::exists(work_ / "TRACK002.wav"));
+    for (const std::string& name : names_in(work_)) fs::remove(work_ / name);
+  }
 }
 
 TEST_F(SharedFolder, WhatStandsAtTheScriptNameIsNeitherWrittenThroughNorRun) {

@@ -38,10 +38,13 @@ class TextFileSystem {
   // Opens path for writing, creating a plain file when nothing stands there. The old
   // content stays. A symbolic link at the name is never followed (ELOOP); a file that
   // nobody may write, read-only as DOS would say, is refused (EACCES), and so is a block
-  // device; a pipe without a reader is not waited for (ENXIO).
+  // device; a pipe without a reader is not waited for (ENXIO). In a shared folder (sticky,
+  // others may write) a file of another user than this one and the folder's owner is
+  // refused (EACCES), and so is such a user's link as a folder of the path.
   virtual int open_for_writing(const std::string& path, OpenedOutput& opened) = 0;
   // Makes path anew for writing: fails (EEXIST) when anything stands at the name, a link
   // included, which is never followed; the file gets mode 0600 whatever the umask says.
+  // The folders of the path are held to the shared folder's rules as above.
   virtual int create_new(const std::string& path, OpenedOutput& opened) = 0;
   // What stands at path, a symbolic link taken as itself.
   virtual int entry_kind(const std::string& path, FileEntryKind& kind) = 0;

@@ -1,5 +1,6 @@
 // The host's file system calls for text file output, on POSIX. Interrupted calls are
-// tried again here, by sys::retry_on_eintr and the one write loop, and nowhere else.
+// tried again here, by sys::retry_on_eintr, sys::open_by_name and the one write loop, and
+// nowhere else.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include "base/files/text_file_system.h"
 #include "base/sys/retry.h"
+#include "base/sys/shared_folder_rules.h"
 #include "base/sys/write_all.h"
 
 namespace tunecut {
@@ -50,10 +52,9 @@ class PosixTextFileSystem final : public TextFileSystem {
 
   int open_for_writing(const std::string& path, OpenedOutput& opened) override {
     // O_NONBLOCK only for the open itself, so that a pipe without a reader does not hang.
-    int fd = sys::retry_on_eintr([&] {
-      return ::open(path.c_str(),
-                    O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    });
+    // In a shared folder no file of another user is taken.
+    int fd = sys::open_by_name(
+        path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     struct stat st;
     int err = 0;
@@ -82,10 +83,8 @@ class PosixTextFileSystem final : public TextFileSystem {
   }
 
   int create_new(const std::string& path, OpenedOutput& opened) override {
-    int fd = sys::retry_on_eintr([&] {
-      return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                    0600);
-    });
+    int fd = sys::open_by_name(
+        path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) return errno;
     struct stat st;
     // The umask may take more away than 0600 does; the owner keeps reading and writing.

@@ -89,6 +89,30 @@ TEST_F(PosixTextFileSystemTest, OpenRefusals) {
   EXPECT_EQ(dir.read("READONLY.BAT"), "keep me");
 }
 
+TEST_F(PosixTextFileSystemTest, InASharedFolderAnotherUsersFileIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of another user need root";
+  // A sticky folder that everybody may write, of a third user, as /tmp is root's.
+  fs::create_directory(dir / "shared");
+  ASSERT_EQ(::chown(at("shared").c_str(), 4243, 4243), 0);
+  fs::permissions(dir / "shared", fs::perms::all | fs::perms::sticky_bit);
+  dir.write("shared/THEIRS.BAT", "theirs", fs::perms::all);
+  ASSERT_EQ(::chown(at("shared/THEIRS.BAT").c_str(), 4242, 4242), 0);
+  fs::create_directory(dir / "elsewhere");
+  fs::create_symlink(dir / "elsewhere", dir / "shared/sub");
+  ASSERT_EQ(::lchown(at("shared/sub").c_str(), 4242, 4242), 0);
+  OpenedOutput opened;
+  EXPECT_EQ(host.open_for_writing(at("shared/THEIRS.BAT"), opened), EACCES);
+  EXPECT_EQ(host.open_for_writing(at("shared/sub/NEW.BAT"), opened), EACCES);
+  EXPECT_EQ(host.create_new(at("shared/sub/NEW.BAT"), opened), EACCES);
+  EXPECT_EQ(dir.read("shared/THEIRS.BAT"), "theirs");
+  EXPECT_FALSE(fs::exists(dir / "elsewhere/NEW.BAT"));
+  // The user's own file there is taken.
+  ASSERT_EQ(host.create_new(at("shared/MINE.BAT"), opened), 0);
+  EXPECT_EQ(host.close(opened.handle), 0);
+  ASSERT_EQ(host.open_for_writing(at("shared/MINE.BAT"), opened), 0);
+  EXPECT_EQ(host.close(opened.handle), 0);
+}
+
 TEST_F(PosixTextFileSystemTest, CharacterDevicesAndPipesWithAReaderAreDevices) {
   OpenedOutput opened;
   ASSERT_EQ(host.open_for_writing("/dev/null", opened), 0);
