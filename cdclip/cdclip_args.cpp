@@ -56,10 +56,17 @@ std::optional<int> read_speed_text(std::string_view text) {
 }
 
 ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
-  auto refuse = [](std::string why) { return ArgsOutcome{std::nullopt, std::move(why)}; };
+  auto refuse = [](std::string why) {
+    return ArgsOutcome{std::nullopt, std::move(why), ArgsRequest::copy};
+  };
+  const std::vector<std::string> words = words_of(arguments);
+  for (const std::string& word : words) {
+    if (word == "--help" || word == "-h" || word == "/?") return {{}, {}, ArgsRequest::usage};
+    if (word == "--version") return {{}, {}, ArgsRequest::version};
+  }
   CdclipArgs args;
   bool have_name = false, have_track = false, have_wav = false;
-  for (const std::string& word : words_of(arguments)) {
+  for (const std::string& word : words) {
     if (word.front() != '/') {
       if (have_name)
         return refuse("more than one file name ('" + shown(args.wav_name) + "' and '" +
@@ -93,7 +100,7 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
   }
   if (!have_name) return refuse("no WAV file name given");
   if (!have_track) return refuse("no /track=N given");
-  return ArgsOutcome{std::move(args), {}};
+  return ArgsOutcome{std::move(args), {}, ArgsRequest::copy};
 }
 
 }  // namespace tunecut::cdclip

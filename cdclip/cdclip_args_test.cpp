@@ -1,5 +1,6 @@
 // The extractor's command line: track and speed texts, switches in any case and order,
-// blanks and empty arguments, and what is refused.
+// blanks and empty arguments, the requests for the usage and the version, and what is
+// refused.
 #include "cdclip/cdclip_args.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,25 @@ TEST(ReadCdclipArgs, TakesSwitchesInAnyCaseOrderAndSpacing) {
   const ArgsOutcome without_speed = read({"b.wav", "/track=1"});
   ASSERT_TRUE(without_speed.args);
   EXPECT_FALSE(without_speed.args->speed);
+}
+
+TEST(ReadCdclipArgs, AWordThatAsksForTheUsageOrTheVersionAsksForThatAlone) {
+  const std::pair<std::vector<std::string>, ArgsRequest> cases[] = {
+      {{"--help"}, ArgsRequest::usage},
+      {{"-h"}, ArgsRequest::usage},
+      {{"/?"}, ArgsRequest::usage},
+      {{"a.wav", "/track=0", "  /? "}, ArgsRequest::usage},
+      {{"--version"}, ArgsRequest::version},
+      {{"--version --help"}, ArgsRequest::version},
+      {{"-help", "/track=1"}, ArgsRequest::copy},  // a file's name
+      {{"a.wav", "/track=1"}, ArgsRequest::copy},
+  };
+  for (const auto& [call, request] : cases) {
+    const ArgsOutcome got = read(call);
+    EXPECT_EQ(got.request, request) << call.front();
+    EXPECT_EQ(got.args.has_value(), request == ArgsRequest::copy) << call.front();
+    EXPECT_EQ(got.error, "") << call.front();
+  }
 }
 
 TEST(ReadCdclipArgs, RefusesWithOneLineSayingWhy) {

@@ -9,10 +9,12 @@
 
 #include "cdclip/accuraterip/accuraterip_lookup.h"
 #include "cdclip/cdclip_args.h"
+#include "cdclip/cdclip_usage.h"
 #include "cdclip/copy/rip_track.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/drive_settings.h"
 #include "cdclip/open_disc.h"
+#include "cdclip/settings_check.h"
 #include "cdclip/stop_signal.h"
 
 namespace tunecut::cdclip {
@@ -26,14 +28,13 @@ int report_failure(const std::string& reason) {
 void note(const std::string& text) { std::fprintf(stderr, "cdclip: %s\n", text.c_str()); }
 
 void copy_track(const CdclipArgs& args) {
-  const DriveSettings settings = read_drive_settings(std::getenv, args.wav_name);
-  if (!settings.error.empty()) fail(settings.error);
+  const SecureOptions drive_options = read_drive_settings(std::getenv, args.wav_name);
   const char* device = std::getenv("CDCLIP_DEVICE");
   const auto disc = open_disc(device ? device : "", stop_signal);
   const TrackSpan track = select_track(*disc, args.track);
-  if (disc->is_image() && settings.options.read_offset_samples)
+  if (disc->is_image() && drive_options.read_offset_samples)
     note("CDCLIP_READ_OFFSET is not applied to a disc image, which holds the disc's own samples");
-  if (!disc->is_image() && !settings.options.read_offset_samples)
+  if (!disc->is_image() && !drive_options.read_offset_samples)
     note(
         "warning: no read offset for this drive (CDCLIP_READ_OFFSET); the copy may be shifted "
         "against copies from other drives");
@@ -43,7 +44,7 @@ void copy_track(const CdclipArgs& args) {
   AccurateRipSettings lookup_settings = accuraterip_settings(disc->is_image(), std::getenv);
   lookup_settings.limits.stop = stop_signal;
   AccurateRipLookup lookup(*disc, std::move(lookup_settings));
-  SecureOptions options = settings.options;
+  SecureOptions options = drive_options;
   options.first_pass_confirmed = [&](const Sums& sums) {
     return lookup.verdict_for(track, sums).is_verified();
   };
@@ -74,9 +75,17 @@ int cdclip_main(int argc, char** argv) {
   catch_stop_signals();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ArgsOutcome outcome = read_cdclip_args(arguments);
+  if (outcome.request != ArgsRequest::copy) {
+    const std::string text = outcome.request == ArgsRequest::usage ? usage_text() : version_text();
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : report_failure("cannot write");
+  }
   if (!outcome.args) {
     return report_failure(outcome.error + " (use: cdclip FILE.wav /track=N [/wav] [/speed=N])");
   }
+  // Every setting is checked before the disc or the file is touched.
+  if (const std::string refused = refused_setting(std::getenv); !refused.empty())
+    return report_failure(refused);
   try {
     copy_track(*outcome.args);
     return 0;
