@@ -197,6 +197,12 @@ TEST(CdclipProgram, PrintsItsUsageAndItsVersionOnStandardOutput) {
                                std::regex("cdclip \\(tunecut\\) [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << version_text();
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  // A usage that cannot be written is no success.
+  ProgramRun full;
+  full.argv = {"/bin/sh", "-c", "exec \"$0\" --help >/dev/full", cdclip_path()};
+  const ProgramResult r = run_program(full);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "cdclip: cannot write to standard output\n");
 }
 
 // Starts cdclip with standard error on `err_fd` and gives its process id.

@@ -78,7 +78,9 @@ int cdclip_main(int argc, char** argv) {
   if (outcome.request != ArgsRequest::copy) {
     const std::string text = outcome.request == ArgsRequest::usage ? usage_text() : version_text();
     std::fputs(text.c_str(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : report_failure("cannot write");
+    return std::fflush(stdout) == 0 && !std::ferror(stdout)
+               ? 0
+               : report_failure("cannot write to standard output");
   }
   if (!outcome.args) {
     return report_failure(outcome.error + " (use: cdclip FILE.wav /track=N [/wav] [/speed=N])");
