@@ -250,7 +250,7 @@ TEST_F(AccurateRipProgram, CtrlCEndsTheWaitForTheDatabaseAndLeavesNoFailureKept)
   ASSERT_GE(err, 0);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::chdir(dir_.path().c_str());
+    if (::chdir(dir_.path().c_str()) != 0) ::_exit(126);
     ::dup2(err, 2);
     ::signal(SIGINT, SIG_DFL);
     ::execve(argv[0], argv.data(), envp.data());

@@ -56,11 +56,18 @@ std::optional<int> read_speed_text(std::string_view text) {
 }
 
 ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
-  auto refuse = [](std::string why) { return ArgsOutcome{std::nullopt, std::move(why)}; };
+  auto refuse = [](std::string why) {
+    return ArgsOutcome{std::nullopt, std::move(why), ArgsRequest::command};
+  };
+  const std::vector<std::string> words = words_of(arguments);
+  for (const std::string& word : words) {
+    if (word == "--help" || word == "-h" || word == "/?") return {{}, {}, ArgsRequest::usage};
+    if (word == "--version") return {{}, {}, ArgsRequest::version};
+  }
   CdclipArgs args;
   bool have_name = false, have_track = false, have_wav = false, have_toc = false,
        have_checklog = false, have_offset = false;
-  for (const std::string& word : words_of(arguments)) {
+  for (const std::string& word : words) {
     if (word.front() != '/') {
       if (have_name)
         return refuse("more than one file name ('" + shown(args.wav_name) + "' and '" +
@@ -106,7 +113,7 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
     if (have_name || have_track || have_wav)
       return refuse("/offset reads no track into a file: give it alone, or with /speed=N");
     args.command = CdclipCommand::find_offset;
-    return ArgsOutcome{std::move(args), {}};
+    return ArgsOutcome{std::move(args), {}, ArgsRequest::command};
   }
   if (have_toc || have_checklog) {
     const char* command = have_toc ? "/toc" : "/checklog";
@@ -116,11 +123,11 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
     if (have_toc && have_name) return refuse("/toc takes no file name");
     if (have_checklog && !have_name) return refuse("no log file name given to /checklog");
     args.command = have_toc ? CdclipCommand::list_disc : CdclipCommand::check_log;
-    return ArgsOutcome{std::move(args), {}};
+    return ArgsOutcome{std::move(args), {}, ArgsRequest::command};
   }
   if (!have_name) return refuse("no WAV file name given");
   if (!have_track) return refuse("no /track=N given");
-  return ArgsOutcome{std::move(args), {}};
+  return ArgsOutcome{std::move(args), {}, ArgsRequest::command};
 }
 
 }  // namespace tunecut::cdclip

@@ -1,5 +1,6 @@
 // The extractor's command line: track and speed texts, switches in any case and order,
-// blanks and empty arguments, and what is refused.
+// blanks and empty arguments, the requests for the usage and the version, and what is
+// refused.
 #include "cdclip/cdclip_args.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,25 @@ TEST(ReadCdclipArgs, OffsetStandsAloneOrWithASpeed) {
     ASSERT_TRUE(got.args) << got.error;
     EXPECT_EQ(got.args->command, CdclipCommand::find_offset);
     EXPECT_EQ(got.args->speed, call.size() > 1 ? std::optional<int>(8) : std::nullopt);
+  }
+}
+
+TEST(ReadCdclipArgs, AWordThatAsksForTheUsageOrTheVersionAsksForThatAlone) {
+  const std::pair<std::vector<std::string>, ArgsRequest> cases[] = {
+      {{"--help"}, ArgsRequest::usage},
+      {{"-h"}, ArgsRequest::usage},
+      {{"/?"}, ArgsRequest::usage},
+      {{"a.wav", "/track=0", "  /? "}, ArgsRequest::usage},
+      {{"--version"}, ArgsRequest::version},
+      {{"--version --help"}, ArgsRequest::version},
+      {{"-help", "/track=1"}, ArgsRequest::command},  // a file's name
+      {{"a.wav", "/track=1"}, ArgsRequest::command},
+  };
+  for (const auto& [call, request] : cases) {
+    const ArgsOutcome got = read(call);
+    EXPECT_EQ(got.request, request) << call.front();
+    EXPECT_EQ(got.args.has_value(), request == ArgsRequest::command) << call.front();
+    EXPECT_EQ(got.error, "") << call.front();
   }
 }
 

@@ -77,7 +77,7 @@ Started start(const std::filesystem::path& dir, const std::string& device, const
   if (::pipe2(fds, O_CLOEXEC) != 0) return {};
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::chdir(dir.c_str());
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
     ::setenv("CDCLIP_DEVICE", device.c_str(), 1);
     for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
     const int null = ::open("/dev/null", O_RDWR);

@@ -1,6 +1,6 @@
 // The cdclip program on generated disc images: exact WAV files, its lines on standard
-// error, refusals that leave no file, Ctrl-C, a full disk, a file size limit and a reader
-// of standard error that went away.
+// error, refusals of arguments and settings that leave no file, the usage and the version,
+// Ctrl-C, a full disk, a file size limit and a reader of standard error that went away.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -9,12 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <regex>
 #include <set>
 #include <thread>
 
+#include "cdclip/cdclip_usage.h"
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/crc32.h"
 #include "cdclip/formats/wav_header.h"
@@ -149,12 +152,67 @@ TEST(CdclipProgram, RefusesAtOnceWithOneLineAndNoFile) {
   }
 }
 
+TEST(CdclipProgram, RefusesASettingItDoesNotTakeBeforeTouchingTheDiscOrTheFile) {
+  TempDir dir;
+  const auto files = write_disc_image(dir.path(), {disc_lengths, {}, "disc.cue", ""});
+  const std::pair<const char*, const char*> cases[] = {
+      // Once meant "off" without a word.
+      {"CDCLIP_ACCURATERIP", "yes"},         {"CDCLIP_ACCURATERIP_URL", "db.example/accuraterip"},
+      {"CDCLIP_READ_OFFSET", "667 samples"}, {"CDCLIP_OVERREAD", "true"},
+      {"CDCLIP_KEEP_SUSPECT", "2"},          {"CDCLIP_TIME_LIMIT", "5m"},
+  };
+  for (const auto& [name, value] : cases) {
+    ProgramRun run;
+    run.argv = {cdclip_path(), "OUT.wav", "/track=1"};
+    run.cwd = dir.path();
+    run.env = {{"CDCLIP_DEVICE", files.cue.string()}, {name, value}};
+    const ProgramResult r = run_program(run);
+    EXPECT_EQ(r.exit_code, 1) << name;
+    EXPECT_TRUE(
+        r.err.starts_with("cdclip: " + std::string(name) + " is '" + value + "'; it takes "))
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"disc.cue", "disc.bin"})) << name;
+  }
+}
+
+TEST(CdclipProgram, PrintsItsUsageAndItsVersionOnStandardOutput) {
+  TempDir dir;
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--help"}, usage_text()},      {{"-h"}, usage_text()},
+      {{"/?"}, usage_text()},          {{"OUT.wav", "/track=1", "/?"}, usage_text()},
+      {{"--version"}, version_text()},
+  };
+  for (const auto& [args, out] : cases) {
+    ProgramRun run;
+    run.argv = {cdclip_path()};
+    run.argv.insert(run.argv.end(), args.begin(), args.end());
+    run.cwd = dir.path();
+    // Neither waits for the settings to be right: the usage says what they take.
+    run.env = {{"CDCLIP_ACCURATERIP", "yes"}};
+    const ProgramResult r = run_program(run);
+    EXPECT_EQ(r.exit_code, 0) << args.back() << r.err;
+    EXPECT_EQ(r.out, out) << args.back();
+    EXPECT_EQ(r.err, "") << args.back();
+  }
+  EXPECT_TRUE(std::regex_match(version_text(),
+                               std::regex("cdclip \\(tunecut\\) [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << version_text();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  // A usage that cannot be written is no success.
+  ProgramRun full;
+  full.argv = {"/bin/sh", "-c", "exec \"$0\" --help >/dev/full", cdclip_path()};
+  const ProgramResult r = run_program(full);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "cdclip: cannot write to standard output\n");
+}
+
 // Starts cdclip with standard error on `err_fd` and gives its process id.
 pid_t start_cdclip(const TempDir& dir, const std::string& cue, const std::string& wav, int err_fd) {
   const std::string path = cdclip_path();
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::chdir(dir.path().c_str());
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
     ::setenv("CDCLIP_DEVICE", cue.c_str(), 1);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);

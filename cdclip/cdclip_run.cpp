@@ -10,6 +10,7 @@
 #include "cdclip/accuraterip/accuraterip_lookup.h"
 #include "cdclip/accuraterip/drive_offset_lookup.h"
 #include "cdclip/cdclip_args.h"
+#include "cdclip/cdclip_usage.h"
 #include "cdclip/copy/disc_frames.h"
 #include "cdclip/copy/rip_track.h"
 #include "cdclip/copy_log.h"
@@ -21,6 +22,7 @@
 #include "cdclip/riplog/disc_listing.h"
 #include "cdclip/riplog/log_file.h"
 #include "cdclip/riplog/rip_log.h"
+#include "cdclip/settings_check.h"
 #include "cdclip/stop_signal.h"
 
 namespace tunecut::cdclip {
@@ -39,13 +41,12 @@ bool same_sums(const Sums& a, const Sums& b) {
 }
 
 void copy_track(const CdclipArgs& args, CopyLog& log) {
-  const DriveSettings settings = read_drive_settings(std::getenv, args.wav_name);
-  if (!settings.error.empty()) fail(settings.error);
+  const SecureOptions drive_options = read_drive_settings(std::getenv, args.wav_name);
   const char* device = std::getenv("CDCLIP_DEVICE");
   const auto disc = open_disc(device ? device : "", stop_signal);
   AccurateRipSettings lookup_settings = accuraterip_settings(disc->is_image(), std::getenv);
   lookup_settings.limits.stop = stop_signal;
-  SecureOptions options = settings.options;
+  SecureOptions options = drive_options;
   // A drive without a setting takes the offset that the drive offset list gives its model.
   DriveReaders* drive = disc->drive_readers();
   if (drive && !options.read_offset_samples) {
@@ -134,11 +135,21 @@ int cdclip_main(int argc, char** argv) {
   catch_stop_signals();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ArgsOutcome outcome = read_cdclip_args(arguments);
+  if (outcome.request != ArgsRequest::command) {
+    const std::string text = outcome.request == ArgsRequest::usage ? usage_text() : version_text();
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout)
+               ? 0
+               : report_failure("cannot write to standard output");
+  }
   if (!outcome.args) {
     return report_failure(outcome.error +
                           " (use: cdclip FILE.wav /track=N [/wav] [/speed=N], cdclip /toc, "
                           "cdclip /checklog FILE, or cdclip /offset)");
   }
+  // Every setting is checked before the disc or a file is touched.
+  if (const std::string refused = refused_setting(std::getenv); !refused.empty())
+    return report_failure(refused);
   const CdclipArgs& args = *outcome.args;
   if (args.command == CdclipCommand::check_log) return check_log_file(args.wav_name);
   CopyLog log(std::getenv("CDCLIP_LOG"), args.track, args.wav_name);

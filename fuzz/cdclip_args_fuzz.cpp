@@ -1,7 +1,8 @@
 // Fuzzes the extractor's command-line reader. Input: arguments separated by NUL bytes.
 // Invariants: an accepted command line holds one plain file name, a track from 1 to 99 and
 // a speed of 1 or more, and reads back the same from its own plain form; a refusal is one
-// printable line.
+// printable line; a request for the usage or the version comes from a word that asks for
+// it and carries neither arguments nor an error.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,6 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       arguments.back() += static_cast<char>(data[i]);
   }
   const tunecut::cdclip::ArgsOutcome got = tunecut::cdclip::read_cdclip_args(arguments);
+  if (got.request != tunecut::cdclip::ArgsRequest::copy) {
+    if (got.args || !got.error.empty()) std::abort();
+    bool asked = false;
+    for (const std::string& argument : arguments)
+      for (const char* word : {"--help", "-h", "/?", "--version"})
+        asked = asked || argument.find(word) != std::string::npos;
+    if (!asked) std::abort();
+    return 0;
+  }
   if (!got.args) {
     if (got.error.empty()) std::abort();
     for (unsigned char c : got.error)

@@ -21,9 +21,10 @@ struct AccurateRipSettings {
 
 using Environment = std::function<const char*(const char* name)>;
 
-// CDCLIP_ACCURATERIP=1 turns lookups on, any other value that is not empty turns them
-// off; without it they are on for a drive and off for a disc image, whose copy a second
-// read cannot improve. CDCLIP_ACCURATERIP_URL replaces the database's address;
+// CDCLIP_ACCURATERIP=1 turns lookups on, 0 off (the program refuses other values before
+// this is asked; any other value that is not empty turns them off here too, which keeps
+// the disc's id at home); without it they are on for a drive and off for a disc image,
+// whose copy a second read cannot improve. CDCLIP_ACCURATERIP_URL replaces the database's address;
 // XDG_CACHE_HOME or HOME place the cache.
 AccurateRipSettings accuraterip_settings(bool is_image, const Environment& env);
 
