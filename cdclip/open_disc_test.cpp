@@ -13,6 +13,7 @@
 #include "cdclip/disc/failure.h"
 #include "cdclip/formats/wav_header.h"
 #include "testing/cdclip/disc_image_writer.h"
+#include "testing/cdclip/nrg_image.h"
 #include "testing/cdclip/fake_track_file.h"
 #include "testing/temp_dir.h"
 
@@ -158,6 +159,30 @@ TEST(OpenDisc, ReadsATocImage) {
   ASSERT_EQ(disc->last_track(), 4);
   for (int k : {2, 4})
     EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, disc_lengths[k - 1])) << "track " << k;
+}
+
+// An NRG image through libcdio: every sector of a track from the file, and a read that
+// runs past the track gives the track's sectors and no more (libcdio would read on into
+// the next track's bytes, or the footer's).
+TEST(OpenDisc, ReadsAnNrgImageWithinEachTrack) {
+  TempDir dir;
+  const std::vector<std::int32_t> lengths = {40, 30};
+  dir.write("dao.nrg", nrg_test::disc_at_once_image(lengths));
+  std::unique_ptr<Disc> disc;
+  try {
+    disc = open_disc((dir.path() / "dao.nrg").string(), {});
+  } catch (const CdclipFailure& f) {
+    FAIL() << f.reason;
+  }
+  ASSERT_EQ(disc->last_track(), 2);
+  for (int k : {1, 2}) {
+    EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, lengths[k - 1])) << "track " << k;
+    const TrackSpan span = disc->track(k);
+    std::vector<std::uint8_t> out(sector_bytes(span.length_sectors + 5));
+    const SectorsRead read = disc->read(span, span.first_sector, span.length_sectors + 5, out);
+    EXPECT_EQ(read.sectors, span.length_sectors) << "track " << k;
+    EXPECT_EQ(read.fault, ReadFault::unreadable) << "track " << k;
+  }
 }
 
 TEST(OpenDisc, MarksDataTracks) {

@@ -286,9 +286,9 @@ class Reader {
         if (tokens_.take_word("SWAP")) source.swap = true;
         offset_of(source);
         if (!next_is_length()) tokens_.fail_at(at, word + " without the start of its part");
-        source.start_bytes = length_bytes(tokens_.take(), 4, bytes_per_audio_sector);
+        source.start_bytes = length_bytes(tokens_.take(), 4, track.block_bytes);
         if (next_is_length()) {
-          const std::uint64_t length = length_bytes(tokens_.take(), 4, bytes_per_audio_sector);
+          const std::uint64_t length = length_bytes(tokens_.take(), 4, track.block_bytes);
           if (length != 0) source.length_bytes = length;
         }
         track.sources.push_back(std::move(source));
@@ -378,7 +378,6 @@ class Reader {
     tokens_.take();
   }
 
-  static constexpr int bytes_per_audio_sector = 2352;
   Tokens tokens_;
   TocFile toc_;
 };

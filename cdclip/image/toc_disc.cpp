@@ -125,6 +125,10 @@ void take(const TrackData& data, std::uint64_t from, std::uint64_t to, TocTrackL
   for (const Stretch& stretch : data.stretches) {
     const std::uint64_t end = at + stretch.piece.bytes;
     const std::uint64_t first = std::max(at, from), last = std::min(end, to);
+    // A part that holds nothing (it starts at or past its file's end) is missing too.
+    if (stretch.piece.bytes == 0 && at >= from && at <= to && !stretch.missing.empty() &&
+        out.missing.empty())
+      out.missing = stretch.missing;
     if (first < last) {
       if (!stretch.missing.empty() && out.missing.empty()) out.missing = stretch.missing;
       TocPiece piece = stretch.piece;
@@ -185,7 +189,7 @@ TocLayout lay_out_toc(const TocFile& toc, const std::vector<std::vector<TocSourc
       const std::uint64_t own = std::min(span_bytes, sector_bytes(static_cast<std::int64_t>(data[t].sectors)) - from);
       take(data[t], from, from + own, out);
       if (own < span_bytes) take(data[t + 1], 0, span_bytes - own, out);
-      if (!track.sub_channel.empty() && out.missing.empty())
+      if (!track.sub_channel.empty())
         out.missing = "track " + std::to_string(t + 1) +
                       " holds sub-channel data with its audio, which cdclip does not read";
     }
