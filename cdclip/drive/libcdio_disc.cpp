@@ -141,7 +141,7 @@ class LibcdioDisc final : public Disc {
       fail(with_library_message(fs::is_block_file(status)
                                     ? "cannot open the CD drive " + device
                                     : "cannot open the disc image " + device +
-                                          " (libcdio reads CUE/BIN, TOC and NRG images)"));
+                                          " (cdclip reads cue sheets, TOC files and NRG images)"));
     }
   }
 
