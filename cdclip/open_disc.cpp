@@ -20,8 +20,7 @@ std::unique_ptr<Disc> open_disc(const std::string& device, const StopCheck& stop
   // on the last track and a data track wrongly, refuses CD_TEXT, and reads raw files in the
   // other byte order.
   ec.clear();
-  if (has_toc_ending(device) && std::filesystem::exists(device, ec))
-    return open_toc_disc(device);
+  if (has_toc_ending(device) && std::filesystem::exists(device, ec)) return open_toc_disc(device);
   return open_libcdio_disc(device, stop);
 }
 

@@ -13,8 +13,8 @@
 #include "cdclip/disc/failure.h"
 #include "cdclip/formats/wav_header.h"
 #include "testing/cdclip/disc_image_writer.h"
-#include "testing/cdclip/nrg_image.h"
 #include "testing/cdclip/fake_track_file.h"
+#include "testing/cdclip/nrg_image.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::cdclip {
@@ -219,6 +219,17 @@ TEST(OpenDisc, RefusesImagesItCannotRead) {
   write_disc_image(dir.path(), {{10}, {}, "w.cue", "", DataFileFormat::wave});
   dir.write("wdata.cue", "FILE \"w.wav\" WAVE\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
   dir.write("noise.iso", std::string(5000, 'x'));
+  // TOC files: a .wav file read by its header, any other as raw samples.
+  const auto toc = [&](const std::string& name, const std::string& file_line) {
+    dir.write(name, "CD_DA\nTRACK AUDIO\n" + file_line + "\n");
+  };
+  dir.write("noise.wav", std::string(5000, 'x'));
+  std::filesystem::copy_file(dir.path() / "w.wav", dir.path() / "w.raw");
+  toc("lost.toc", "FILE \"lost.bin\" 0");
+  toc("noheader.toc", "FILE \"noise.wav\" 0");
+  toc("offset.toc", "FILE \"w.wav\" #44 0");
+  toc("rawwave.toc", "FILE \"w.raw\" 0");
+  toc("stdin.toc", "FILE \"-\" 0");
   const std::string d = dir.path().string();
   const std::pair<std::string, std::string> cases[] = {
       {d + "/none.cue", "cannot open " + d + "/none.cue: No such file or directory"},
@@ -238,6 +249,12 @@ TEST(OpenDisc, RefusesImagesItCannotRead) {
        "one sector size"},
       {d + "/wdata.cue", "track 1 is a data track in the audio file w.wav"},
       {d + "/noise.iso", "cannot open the disc image " + d + "/noise.iso"},
+      {d + "/lost.toc", "the TOC file " + d + "/lost.toc names the data file " + d +
+                            "/lost.bin, which cannot be found"},
+      {d + "/noheader.toc", "the data file " + d + "/noise.wav is no WAVE file"},
+      {d + "/offset.toc", "the data file " + d + "/w.wav is given an #offset"},
+      {d + "/rawwave.toc", "the data file " + d + "/w.raw is a WAVE file"},
+      {d + "/stdin.toc", "the TOC file " + d + "/stdin.toc reads standard input"},
   };
   for (const auto& [device, reason] : cases) {
     const std::string got = open_reason(device);

@@ -28,7 +28,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 void write_bytes(const fs::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -180,9 +181,10 @@ TEST(TocImages, LaysOutAndReadsEveryShapeAsCdrdaoDoes) {
       EXPECT_EQ(span.first_sector, reference[static_cast<std::size_t>(n - 1)].start) << n;
       EXPECT_EQ(span.length_sectors, shape.lengths[static_cast<std::size_t>(n - 1)]) << n;
       EXPECT_EQ(disc->missing_part(span), "") << n;
-      const auto from = audio.begin() + static_cast<std::ptrdiff_t>(sector_bytes(span.first_sector));
-      EXPECT_TRUE(copy_of(*disc, n) ==
-                  Bytes(from, from + static_cast<std::ptrdiff_t>(sector_bytes(span.length_sectors))))
+      const auto from =
+          audio.begin() + static_cast<std::ptrdiff_t>(sector_bytes(span.first_sector));
+      EXPECT_TRUE(copy_of(*disc, n) == Bytes(from, from + static_cast<std::ptrdiff_t>(
+                                                              sector_bytes(span.length_sectors))))
           << "track " << n << " is not the audio cdrdao reads";
     }
   }
@@ -217,9 +219,9 @@ TEST(TocImages, EndsTheAudioOfAnEnhancedCdASessionGapBeforeItsDataTrack) {
   EXPECT_TRUE(copy_of(*disc, 1) == Bytes(audio.begin(), audio.begin() + sector_bytes(50)));
   // Nothing past the audio's end is read as track 2.
   Bytes out(bytes_per_sector);
-  EXPECT_EQ(disc->read(last_audio, last_audio.first_sector + last_audio.length_sectors, 1, out)
-                .fault,
-            ReadFault::unreadable);
+  EXPECT_EQ(
+      disc->read(last_audio, last_audio.first_sector + last_audio.length_sectors, 1, out).fault,
+      ReadFault::unreadable);
 }
 
 // The data.wav (and data track file) that a TOC file of a real disc reads: sparse, as

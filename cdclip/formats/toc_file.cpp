@@ -81,8 +81,8 @@ class Tokens {
     }
     if (c == '"') return scan_string(token);
     token.kind = Token::word;
-    while (at_ < text_.size() && !is_space(text_[at_]) && text_[at_] != '{' &&
-           text_[at_] != '}' && text_[at_] != '"' && !text_.substr(at_).starts_with("//"))
+    while (at_ < text_.size() && !is_space(text_[at_]) && text_[at_] != '{' && text_[at_] != '}' &&
+           text_[at_] != '"' && !text_.substr(at_).starts_with("//"))
       token.text += text_[at_++];
     return token;
   }
@@ -337,8 +337,8 @@ class Reader {
           track.pregap_sources = track.sources.size();
       } else if (word == "INDEX") {
         const std::uint64_t sectors = time_sectors(at, "INDEX");
-        if (sectors == 0 || (!track.indexes.empty() &&
-                             sectors <= static_cast<std::uint64_t>(track.indexes.back())))
+        if (sectors == 0 ||
+            (!track.indexes.empty() && sectors <= static_cast<std::uint64_t>(track.indexes.back())))
           tokens_.fail_at(at, "an INDEX that does not come after the one before it");
         if (track.indexes.size() >= 98) tokens_.fail_at(at, "more than 99 indexes in a track");
         track.indexes.push_back(static_cast<std::int32_t>(sectors));
@@ -348,7 +348,8 @@ class Reader {
         tokens_.fail_at(at, "\"" + word + "\" is no statement cdclip knows");
       }
     }
-    if (track.sources.empty()) tokens_.fail_at(line, "a TRACK without FILE, DATAFILE, SILENCE or ZERO");
+    if (track.sources.empty())
+      tokens_.fail_at(line, "a TRACK without FILE, DATAFILE, SILENCE or ZERO");
     if (toc_.tracks.size() >= 99) tokens_.fail_at(line, "more than 99 tracks");
     toc_.tracks.push_back(std::move(track));
   }
@@ -386,7 +387,8 @@ class Reader {
 
 TocFile read_toc_file(std::string_view text, const std::string& name) {
   // A NUL byte ends the text for C readers: such a file is no text to follow.
-  if (text.find('\0') != std::string_view::npos) fail("the TOC file " + name + " is not a text file");
+  if (text.find('\0') != std::string_view::npos)
+    fail("the TOC file " + name + " is not a text file");
   TocFile toc = Reader(text, name).read();
   if (toc.tracks.empty()) fail("the TOC file " + name + " holds no tracks");
   return toc;

@@ -25,7 +25,7 @@ enum class TocSourceKind {
 
 struct TocSource {
   TocSourceKind kind = TocSourceKind::silence;
-  std::string file;  // as the line names it, for audio_file and data_file
+  std::string file;   // as the line names it, for audio_file and data_file
   bool swap = false;  // SWAP: the samples in the other byte order than the file's kind has
   std::uint64_t offset_bytes = 0;  // #offset: bytes of the file before its audio or data
   std::uint64_t start_bytes = 0;   // where the part begins in the file's audio

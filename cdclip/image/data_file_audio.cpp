@@ -7,9 +7,9 @@
 #include <cstring>
 #include <utility>
 
+#include "base/sys/ascii_case.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/formats/wave_file.h"
-#include "base/sys/ascii_case.h"
 #include "cdclip/image/flac_audio.h"
 
 namespace tunecut::cdclip {
@@ -150,7 +150,8 @@ std::unique_ptr<DataFileAudio> open_toc_audio_file(std::unique_ptr<ImageBytes> f
   if (content == Content::wave || content == Content::flac)
     fail("the data file " + file->name() + " is " +
          (content == Content::wave ? "a WAVE file" : "a FLAC file") +
-         ", read as raw samples for a name that does not end in .wav");
+         ", which a TOC file reads as raw samples, its header among them (only a name that "
+         "ends in .wav is read as a WAVE file)");
   const std::uint64_t size = file->size();
   const std::uint64_t first = std::min(offset, size);
   return std::make_unique<StoredAudio>(std::move(file), first, size - first, !swap, true,

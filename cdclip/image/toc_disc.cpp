@@ -21,6 +21,9 @@ namespace fs = std::filesystem;
 // A disc image longer than this (about eight days) is taken for a damaged TOC file.
 constexpr std::uint64_t most_disc_sectors = std::numeric_limits<std::int32_t>::max() / 2;
 
+// The most bytes a track of a disc image can hold: the longest disc of the largest sectors.
+constexpr std::uint64_t most_track_bytes = most_disc_sectors * 2448;
+
 std::uint64_t whole_sectors(std::uint64_t bytes, int block) {
   return (bytes + static_cast<std::uint64_t>(block) - 1) / static_cast<std::uint64_t>(block);
 }
@@ -73,8 +76,7 @@ TrackData track_data(const TocTrack& track, const std::vector<TocSourceFile>& fi
         stretch.piece.at = source.start_bytes;
         const std::uint64_t held = file.bytes;
         const std::uint64_t start = source.start_bytes;
-        const std::uint64_t length =
-            source.length_bytes.value_or(held > start ? held - start : 0);
+        const std::uint64_t length = source.length_bytes.value_or(held > start ? held - start : 0);
         stretch.piece.bytes = length;
         const std::string where = start >= held ? "before" : "inside";
         if (start + length > held || (length == 0 && !source.length_bytes))
@@ -84,6 +86,11 @@ TrackData track_data(const TocTrack& track, const std::vector<TocSourceFile>& fi
         break;
       }
     }
+    // Checked one part at a time, so that no sum of them can wrap.
+    if (stretch.piece.bytes > most_track_bytes ||
+        data.bytes + stretch.piece.bytes > most_track_bytes)
+      fail("the TOC file " + name + ", line " + std::to_string(source.line) + ": track " + n +
+           " is too long for a CD image");
     data.bytes += stretch.piece.bytes;
     ends.push_back(data.bytes);
     data.stretches.push_back(std::move(stretch));
@@ -110,7 +117,8 @@ TrackData track_data(const TocTrack& track, const std::vector<TocSourceFile>& fi
                   " bytes into a sector)";
     data.stretches.push_back(std::move(pad));
   }
-  const std::uint64_t pregap_end = data.pregap_sectors * static_cast<std::uint64_t>(track.block_bytes);
+  const std::uint64_t pregap_end =
+      data.pregap_sectors * static_cast<std::uint64_t>(track.block_bytes);
   for (const Stretch& stretch : data.stretches) {
     if (data.held_pregap_bytes >= pregap_end) break;
     if (stretch.piece.file < 0 || !stretch.missing.empty()) break;
@@ -154,7 +162,8 @@ TocLayout lay_out_toc(const TocFile& toc, const std::vector<std::vector<TocSourc
     begin[t] = static_cast<std::int64_t>(disc);
     start[t] = begin[t] + static_cast<std::int64_t>(data[t].pregap_sectors);
     disc += data[t].sectors;
-    if (disc > most_disc_sectors) fail("the TOC file " + name + " gives a disc too long for a CD image");
+    if (disc > most_disc_sectors)
+      fail("the TOC file " + name + " gives a disc too long for a CD image");
   }
   begin[count] = static_cast<std::int64_t>(disc);
 
@@ -167,7 +176,8 @@ TocLayout lay_out_toc(const TocFile& toc, const std::vector<std::vector<TocSourc
       break;
     }
   if (toc.disc_type == "CD_ROM_XA" && last_audio + 1 < count) {
-    const std::int64_t end = audio_end_before_session(static_cast<std::int32_t>(start[last_audio + 1]));
+    const std::int64_t end =
+        audio_end_before_session(static_cast<std::int32_t>(start[last_audio + 1]));
     if (end > start[last_audio] && end <= begin[last_audio + 1]) session_end = end;
   }
 
@@ -186,7 +196,8 @@ TocLayout lay_out_toc(const TocFile& toc, const std::vector<std::vector<TocSourc
     if (track.is_audio) {
       const std::uint64_t span_bytes = sector_bytes(out.span.length_sectors);
       const std::uint64_t from = data[t].pregap_sectors * bytes_per_sector;
-      const std::uint64_t own = std::min(span_bytes, sector_bytes(static_cast<std::int64_t>(data[t].sectors)) - from);
+      const std::uint64_t own =
+          std::min(span_bytes, sector_bytes(static_cast<std::int64_t>(data[t].sectors)) - from);
       take(data[t], from, from + own, out);
       if (own < span_bytes) take(data[t + 1], 0, span_bytes - own, out);
       if (!track.sub_channel.empty())
@@ -285,8 +296,8 @@ std::unique_ptr<Disc> open_toc_disc(const std::string& path) {
         continue;
       if (source.file == "-")
         fail("the TOC file " + path + " reads standard input (\"-\"), which cdclip does not");
-      const fs::path data = fs::path(source.file).is_absolute() ? fs::path(source.file)
-                                                                : folder / source.file;
+      const fs::path data =
+          fs::path(source.file).is_absolute() ? fs::path(source.file) : folder / source.file;
       file.name = data.string();
       // A data track is never copied: its file is needed only for a length not given.
       if (source.kind == TocSourceKind::data_file && source.length_bytes) continue;
