@@ -270,6 +270,8 @@ TEST(TocImages, GiveTheIdsOfTheRealDiscs) {
       {"breeders.toc", "be08990d"},
       {"surferrosa.toc", "350caa15"},
       {"strokes-someday.toc", "0200ba01"},
+      {"capital.fast.toc", ""},  // read fast: track 1's pregap left out, so no id
+      {"jose.toc", ""},          // CD-TEXT in Latin-1; no id known
   };
   for (const auto& d : discs) {
     SCOPED_TRACE(d.file);
@@ -283,7 +285,9 @@ TEST(TocImages, GiveTheIdsOfTheRealDiscs) {
     const AccurateRipId id = accuraterip_id(disc_toc(*disc));
     char cddb[9];
     std::snprintf(cddb, sizeof cddb, "%08x", static_cast<unsigned>(id.cddb));
-    EXPECT_EQ(d.id.size() == 8 ? std::string(cddb) : database_file_name(id), d.id);
+    if (!d.id.empty()) {
+      EXPECT_EQ(d.id.size() == 8 ? std::string(cddb) : database_file_name(id), d.id);
+    }
     // Where cdrdao puts every track.
     const std::vector<CdrdaoTrack> reference = cdrdao_layout(toc);
     ASSERT_EQ(disc->last_track(), static_cast<int>(reference.size()));
@@ -294,18 +298,31 @@ TEST(TocImages, GiveTheIdsOfTheRealDiscs) {
   }
 }
 
-TEST(TocImages, EndTheAudioOfLadyhawkeWhereTheDiscsAudioSessionEnds) {
-  // MusicBrainz gives the disc's audio session as ending at sector 195856 (from the
-  // lead-in): the TOC file's last audio track runs on over the session gap.
-  TempDir dir;
-  const std::string text = read_fixture("ladyhawke.toc");
-  write_sparse_data_files(dir.path(), text);
-  dir.write("ladyhawke.toc", text);
-  const auto disc = opened(dir.path() / "ladyhawke.toc");
-  ASSERT_TRUE(disc);
-  const TrackSpan last_audio = disc->track(12);
-  EXPECT_EQ(last_audio.first_sector + last_audio.length_sectors, 195856 - 150);
-  EXPECT_EQ(disc->track(13).first_sector, 207256 - 150);
+TEST(TocImages, EndTheAudioOfEnhancedCdsWhereTheDiscsAudioSessionEnds) {
+  // MusicBrainz gives where the audio session of these discs ends and where their data
+  // track begins (from the lead-in): the TOC file's last audio track runs on over the gap
+  // between the sessions, in a CD_ROM_XA disc of a MODE2 data track as in a CD_ROM disc of
+  // a MODE1 one. capital.fast.toc, read fast, leaves out the pregap of track 1 (05:22:20,
+  // 24170 sectors), and every address comes that much earlier.
+  const struct {
+    const char* file;
+    int last_audio;
+    std::int32_t audio_end, data_start;
+  } discs[] = {{"ladyhawke.toc", 12, 195856, 207256},
+               {"capital.fast.toc", 11, 197850 - 24170, 209250 - 24170}};
+  for (const auto& d : discs) {
+    SCOPED_TRACE(d.file);
+    TempDir dir;
+    const std::string text = read_fixture(d.file);
+    write_sparse_data_files(dir.path(), text);
+    dir.write(d.file, text);
+    const auto disc = opened(dir.path() / d.file);
+    ASSERT_TRUE(disc);
+    const TrackSpan last_audio = disc->track(d.last_audio);
+    EXPECT_EQ(last_audio.first_sector + last_audio.length_sectors, d.audio_end - 150);
+    EXPECT_EQ(disc->track(d.last_audio + 1).first_sector, d.data_start - 150);
+    EXPECT_FALSE(disc->track(d.last_audio + 1).is_audio);
+  }
 }
 
 }  // namespace

@@ -167,7 +167,9 @@ TocLayout lay_out_toc(const TocFile& toc, const std::vector<std::vector<TocSourc
   }
   begin[count] = static_cast<std::int64_t>(disc);
 
-  // The last audio track, and the data tracks after it that make a second session.
+  // The last audio track, and the data tracks after it: a second session, as on an enhanced
+  // CD (a disc of one session has its data track first). cdrdao read-toc counts the gap
+  // between the sessions into the last audio track.
   std::optional<std::int64_t> session_end;
   std::size_t last_audio = count;
   for (std::size_t t = count; t-- > 0;)
@@ -175,7 +177,7 @@ TocLayout lay_out_toc(const TocFile& toc, const std::vector<std::vector<TocSourc
       last_audio = t;
       break;
     }
-  if (toc.disc_type == "CD_ROM_XA" && last_audio + 1 < count) {
+  if (last_audio + 1 < count) {
     const std::int64_t end =
         audio_end_before_session(static_cast<std::int32_t>(start[last_audio + 1]));
     if (end > start[last_audio] && end <= begin[last_audio + 1]) session_end = end;

@@ -2,9 +2,9 @@
 // disc address 0, each as long as its sources together (rounded up to whole sectors),
 // index 1 where its START or PREGAP puts it. A track is copied from its index 1 to the
 // next track's index 1, the part of the next track's pregap that the image holds included
-// and its silence not; the audio before track 1's index 1 belongs to no track. On a
-// CD_ROM_XA disc whose last tracks are data tracks the first of them is in a second
-// session, and the audio ends a session gap before it (disc/disc_addresses.h).
+// and its silence not; the audio before track 1's index 1 belongs to no track. On a disc
+// whose last tracks are data tracks the first of them is in a second session, and the
+// audio ends a session gap before it (disc/disc_addresses.h).
 #pragma once
 
 #include <cstdint>
