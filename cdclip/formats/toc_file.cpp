@@ -23,6 +23,14 @@ struct Token {
   int line = 0;
 };
 
+// Words of the file as a reason shows them: in quotes, control bytes as '?', cut short.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text.substr(0, 40))
+    out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+  return out + (text.size() > 40 ? "...\"" : "\"");
+}
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
 // The words, strings and braces of a TOC file, comments left out.
@@ -96,7 +104,7 @@ class Tokens {
       if (at_ == text_.size() || text_[at_] == '\n') fail_at(token.line, "a string is not closed");
       const char c = text_[at_++];
       if (c == '"') return token;
-      if (c != '\\' || at_ == text_.size()) {
+      if (c != '\\' || at_ == text_.size() || text_[at_] == '\n') {
         token.text += c;
         continue;
       }
@@ -180,7 +188,7 @@ class Reader {
     while (tokens_.peek().kind != Token::end) {
       const Token token = tokens_.take();
       if (token.kind != Token::word || token.text != "TRACK")
-        tokens_.fail_at(token.line, "\"" + token.text + "\" where a TRACK should begin");
+        tokens_.fail_at(token.line, quoted(token.text) + " where a TRACK should begin");
       read_track(token.line);
     }
     return std::move(toc_);
@@ -192,7 +200,7 @@ class Reader {
       const Token& token = tokens_.peek();
       if (token.kind != Token::word) {
         if (token.kind == Token::end) return;
-        tokens_.fail_at(token.line, "\"" + token.text + "\" in the TOC file's header");
+        tokens_.fail_at(token.line, quoted(token.text) + " in the TOC file's header");
       }
       if (token.text == "CD_DA" || token.text == "CD_ROM" || token.text == "CD_ROM_XA" ||
           token.text == "CD_I") {
@@ -218,11 +226,21 @@ class Reader {
     return tokens_.take().text;
   }
 
+  // A data file's name: no control characters, which no file name of a disc image holds
+  // and which would reach the terminal in a reason.
+  std::string file_name_at(int line, const char* what) {
+    std::string name = string_at(line, what);
+    for (char c : name)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+        tokens_.fail_at(line, std::string(what) + " names a file with a control character");
+    return name;
+  }
+
   // A length in samples (audio) or bytes (data), or mm:ss:ff in sectors of `block` bytes.
   std::uint64_t length_bytes(const Token& token, std::uint64_t unit, int block) {
     if (const auto sectors = sectors_of_time(token.text)) return *sectors * block;
     const auto count = whole_number(token.text);
-    if (!count) tokens_.fail_at(token.line, "\"" + token.text + "\" is no length");
+    if (!count) tokens_.fail_at(token.line, quoted(token.text) + " is no length");
     return *count * unit;
   }
 
@@ -255,7 +273,7 @@ class Reader {
       const Token& next = tokens_.peek();
       if (next.kind == Token::end || (next.kind == Token::word && next.text == "TRACK")) break;
       if (next.kind != Token::word)
-        tokens_.fail_at(next.line, "\"" + next.text + "\" where a statement should begin");
+        tokens_.fail_at(next.line, quoted(next.text) + " where a statement should begin");
       const int at = next.line;
       const std::string word = tokens_.take().text;
       if (word == "NO") {
@@ -282,7 +300,7 @@ class Reader {
         TocSource source;
         source.kind = TocSourceKind::audio_file;
         source.line = at;
-        source.file = string_at(at, word.c_str());
+        source.file = file_name_at(at, word.c_str());
         if (tokens_.take_word("SWAP")) source.swap = true;
         offset_of(source);
         if (!next_is_length()) tokens_.fail_at(at, word + " without the start of its part");
@@ -296,7 +314,7 @@ class Reader {
         TocSource source;
         source.kind = TocSourceKind::data_file;
         source.line = at;
-        source.file = string_at(at, "DATAFILE");
+        source.file = file_name_at(at, "DATAFILE");
         offset_of(source);
         if (next_is_length()) {
           const std::uint64_t length = length_bytes(tokens_.take(), 1, track.block_bytes);
@@ -345,7 +363,7 @@ class Reader {
       } else if (word == "FIFO") {
         tokens_.fail_at(at, "FIFO: cdclip reads regular files only");
       } else {
-        tokens_.fail_at(at, "\"" + word + "\" is no statement cdclip knows");
+        tokens_.fail_at(at, quoted(word) + " is no statement cdclip knows");
       }
     }
     if (track.sources.empty())
@@ -374,7 +392,7 @@ class Reader {
     const Token& token = tokens_.peek();
     if (token.kind != Token::word || !token.text.starts_with('#')) return;
     const auto offset = whole_number(std::string_view(token.text).substr(1));
-    if (!offset) tokens_.fail_at(token.line, "\"" + token.text + "\" is no #offset");
+    if (!offset) tokens_.fail_at(token.line, quoted(token.text) + " is no #offset");
     source.offset_bytes = *offset;
     tokens_.take();
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "cdclip/disc/failure.h"
 
 namespace tunecut::cdclip {
@@ -103,6 +105,10 @@ TEST(TocFile, RefusesWhatItCannotFollowWithTheLine) {
       {track + "FILE \"a.bin\" 1:2\n", "line 3: FILE without the start of its part"},
       {track + "FILE a.bin 0\n", "line 3: FILE without its string in double quotes"},
       {track + "FILE \"a.bin 0\n", "line 3: a string is not closed"},
+      {track + "FILE \"a\\\n.bin\" 0\n", "line 3: a string is not closed"},
+      {track + "FILE \"a\\033[2J.bin\" 0\n", "line 3: FILE names a file with a control character"},
+      {track + "SILENCE \x1b[2J\n", "line 3: SILENCE without its length"},
+      {track + "\x1b[2J\n", "line 3: \"?[2J\" is no statement cdclip knows"},
       {track + "SILENCE 00:60:00\n", "line 3: SILENCE without its length"},
       {track + "FIFO \"f\" 100\n", "line 3: FIFO: cdclip reads regular files only"},
       {track + "file \"a.bin\" 0\n", "line 3: \"file\" is no statement cdclip knows"},
@@ -125,6 +131,9 @@ TEST(TocFile, RefusesWhatItCannotFollowWithTheLine) {
     } catch (const CdclipFailure& f) {
       EXPECT_TRUE(f.reason.starts_with("the TOC file x.toc")) << f.reason;
       EXPECT_NE(f.reason.find(c.reason), std::string::npos) << f.reason;
+      EXPECT_TRUE(std::none_of(f.reason.begin(), f.reason.end(), [](char ch) {
+        return static_cast<unsigned char>(ch) < 0x20;
+      })) << f.reason;
     }
   }
 }
