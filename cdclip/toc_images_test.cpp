@@ -214,7 +214,7 @@ TEST(TocImages, EndsTheAudioOfAnEnhancedCdASessionGapBeforeItsDataTrack) {
   EXPECT_FALSE(disc->track(3).is_audio);
   const TrackSpan last_audio = disc->track(2);
   EXPECT_EQ(last_audio.first_sector + last_audio.length_sectors,
-            audio_end_before_session(reference[2].start));
+            reference[2].start - session_gap_sectors);
   EXPECT_EQ(last_audio.length_sectors, 215);
   EXPECT_TRUE(copy_of(*disc, 1) == Bytes(audio.begin(), audio.begin() + sector_bytes(50)));
   // Nothing past the audio's end is read as track 2.

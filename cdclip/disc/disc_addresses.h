@@ -12,10 +12,4 @@ namespace tunecut::cdclip {
 // first track's pregap (150). They hold no audio of any track.
 inline constexpr std::int32_t session_gap_sectors = 11400;
 
-// Where the audio of an enhanced CD ends, given where its data track in the second session
-// begins (the first sector of the data track's own data, after its pregap).
-inline constexpr std::int32_t audio_end_before_session(std::int32_t data_track_start) {
-  return data_track_start - session_gap_sectors;
-}
-
 }  // namespace tunecut::cdclip

@@ -178,8 +178,7 @@ TocLayout lay_out_toc(const TocFile& toc, const std::vector<std::vector<TocSourc
       break;
     }
   if (last_audio + 1 < count) {
-    const std::int64_t end =
-        audio_end_before_session(static_cast<std::int32_t>(start[last_audio + 1]));
+    const std::int64_t end = start[last_audio + 1] - session_gap_sectors;
     if (end > start[last_audio] && end <= begin[last_audio + 1]) session_end = end;
   }
 
