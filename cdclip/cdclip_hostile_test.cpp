@@ -476,8 +476,8 @@ TEST(CdclipHostile, TwoCopiesOfOneNameAtOnceLeaveOneCompleteFile) {
 
 TEST(CdclipHostile, TheNextCopySweepsWhatKilledCopiesLeftAndSparesOneBeingWritten) {
   TempDir dir, temp;
-  // A cue sheet whose BIN has another name (a TOC would make libcdio read through a
-  // temporary folder; a cue sheet is read without one, and then no folder is held).
+  // A cue sheet whose BIN has another name, read without a temporary folder: then no
+  // folder is held.
   const auto disc = write_disc_image(
       dir.path(), {{6 * 60 * sectors_per_second, 40}, {}, "album.cue", "Album (2001).bin"});
   const std::map<std::string, std::string> env = {{"TMPDIR", temp.path().string()}};

@@ -5,7 +5,9 @@
 
 #include "cdclip/drive/libcdio_disc.h"
 #include "cdclip/formats/cue_sheet.h"
+#include "cdclip/formats/toc_file.h"
 #include "cdclip/image/cue_disc.h"
+#include "cdclip/image/toc_disc.h"
 
 namespace tunecut::cdclip {
 
@@ -14,6 +16,11 @@ std::unique_ptr<Disc> open_disc(const std::string& device, const StopCheck& stop
   // sheet's own name, and reads zeros past its end.
   std::error_code ec;
   if (has_cue_ending(device) && std::filesystem::exists(device, ec)) return open_cue_disc(device);
+  // So is a TOC file, as cdrdao lays it out: libcdio lays out hidden track one audio, a START
+  // on the last track and a data track wrongly, refuses CD_TEXT, and reads raw files in the
+  // other byte order.
+  ec.clear();
+  if (has_toc_ending(device) && std::filesystem::exists(device, ec)) return open_toc_disc(device);
   return open_libcdio_disc(device, stop);
 }
 

@@ -1,6 +1,7 @@
-// The disc that CDCLIP_DEVICE names, opened by the reader that fits it: a cue sheet by
-// cdclip's own (image/cue_disc.h), anything else (a drive, a TOC or NRG image, libcdio's
-// default drive for an empty name) through libcdio (drive/libcdio_disc.h).
+// The disc that CDCLIP_DEVICE names, opened by the reader that fits it: a cue sheet or a
+// TOC file by cdclip's own (image/cue_disc.h, image/toc_disc.h), anything else (a drive,
+// an NRG image, libcdio's default drive for an empty name) through libcdio
+// (drive/libcdio_disc.h).
 #pragma once
 
 #include <memory>

@@ -14,6 +14,7 @@
 #include "cdclip/formats/wav_header.h"
 #include "testing/cdclip/disc_image_writer.h"
 #include "testing/cdclip/fake_track_file.h"
+#include "testing/cdclip/nrg_image.h"
 #include "testing/temp_dir.h"
 
 namespace tunecut::cdclip {
@@ -244,6 +245,30 @@ TEST(OpenDisc, ReadsATocImage) {
     EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, disc_lengths[k - 1])) << "track " << k;
 }
 
+// An NRG image through libcdio: every sector of a track from the file, and a read that
+// runs past the track gives the track's sectors and no more (libcdio would read on into
+// the next track's bytes, or the footer's).
+TEST(OpenDisc, ReadsAnNrgImageWithinEachTrack) {
+  TempDir dir;
+  const std::vector<std::int32_t> lengths = {40, 30};
+  dir.write("dao.nrg", nrg_test::disc_at_once_image(lengths));
+  std::unique_ptr<Disc> disc;
+  try {
+    disc = open_disc((dir.path() / "dao.nrg").string(), {});
+  } catch (const CdclipFailure& f) {
+    FAIL() << f.reason;
+  }
+  ASSERT_EQ(disc->last_track(), 2);
+  for (int k : {1, 2}) {
+    EXPECT_EQ(copy_of_track(*disc, k), track_audio(k, lengths[k - 1])) << "track " << k;
+    const TrackSpan span = disc->track(k);
+    std::vector<std::uint8_t> out(sector_bytes(span.length_sectors + 5));
+    const SectorsRead read = disc->read(span, span.first_sector, span.length_sectors + 5, out);
+    EXPECT_EQ(read.sectors, span.length_sectors) << "track " << k;
+    EXPECT_EQ(read.fault, ReadFault::unreadable) << "track " << k;
+  }
+}
+
 TEST(OpenDisc, MarksDataTracks) {
   TempDir dir;
   const auto files = write_disc_image(dir.path(), {disc_lengths, {2}, "disc.cue", ""});
@@ -278,6 +303,17 @@ TEST(OpenDisc, RefusesImagesItCannotRead) {
   write_disc_image(dir.path(), {{10}, {}, "w.cue", "", DataFileFormat::wave});
   dir.write("wdata.cue", "FILE \"w.wav\" WAVE\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
   dir.write("noise.iso", std::string(5000, 'x'));
+  // TOC files: a .wav file read by its header, any other as raw samples.
+  const auto toc = [&](const std::string& name, const std::string& file_line) {
+    dir.write(name, "CD_DA\nTRACK AUDIO\n" + file_line + "\n");
+  };
+  dir.write("noise.wav", std::string(5000, 'x'));
+  std::filesystem::copy_file(dir.path() / "w.wav", dir.path() / "w.raw");
+  toc("lost.toc", "FILE \"lost.bin\" 0");
+  toc("noheader.toc", "FILE \"noise.wav\" 0");
+  toc("offset.toc", "FILE \"w.wav\" #44 0");
+  toc("rawwave.toc", "FILE \"w.raw\" 0");
+  toc("stdin.toc", "FILE \"-\" 0");
   const std::string d = dir.path().string();
   const std::pair<std::string, std::string> cases[] = {
       {d + "/none.cue", "cannot open " + d + "/none.cue: No such file or directory"},
@@ -297,6 +333,12 @@ TEST(OpenDisc, RefusesImagesItCannotRead) {
        "one sector size"},
       {d + "/wdata.cue", "track 1 is a data track in the audio file w.wav"},
       {d + "/noise.iso", "cannot open the disc image " + d + "/noise.iso"},
+      {d + "/lost.toc", "the TOC file " + d + "/lost.toc names the data file " + d +
+                            "/lost.bin, which cannot be found"},
+      {d + "/noheader.toc", "the data file " + d + "/noise.wav is no WAVE file"},
+      {d + "/offset.toc", "the data file " + d + "/w.wav is given an #offset"},
+      {d + "/rawwave.toc", "the data file " + d + "/w.raw is a WAVE file"},
+      {d + "/stdin.toc", "the TOC file " + d + "/stdin.toc reads standard input"},
   };
   for (const auto& [device, reason] : cases) {
     const std::string got = open_reason(device);

@@ -5,15 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
 
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/drive/cdio_messages.h"
 #include "cdclip/drive/drive_audio.h"
-#include "cdclip/formats/toc_file.h"
-#include "cdclip/image/image_alias.h"
-#include "cdclip/image/image_file.h"
 #include "cdclip/image/libcdio_files.h"
 
 namespace tunecut::cdclip {
@@ -23,18 +19,6 @@ namespace fs = std::filesystem;
 
 bool is_image_driver(driver_id_t id) {
   return id == DRIVER_BINCUE || id == DRIVER_CDRDAO || id == DRIVER_NRG;
-}
-
-// The alias through which libcdio finds a TOC file's data files from any current folder.
-std::unique_ptr<ImageAlias> alias_for_toc(const std::string& toc, const std::string& text,
-                                          std::string* source) {
-  std::error_code ec;
-  const std::string folder = fs::absolute(fs::path(toc), ec).parent_path().string();
-  const std::string fixed = toc_with_folder(text, folder);
-  if (fixed == text) return nullptr;
-  auto alias = std::make_unique<ImageAlias>();
-  *source = alias->write("disc.toc", fixed).string();
-  return alias;
 }
 
 struct CloseCdio {
@@ -64,7 +48,6 @@ class LibcdioDisc final : public Disc {
                                 {.is_drive = true, .read_audio = {}, .stop = stop});
       if (!drive_) fail(error);
     }
-    check_toc_parts();
   }
 
   int first_track() const override { return first_; }
@@ -93,11 +76,6 @@ class LibcdioDisc final : public Disc {
     return span;
   }
 
-  std::string missing_part(const TrackSpan& span) const override {
-    const auto found = toc_missing_.find(span.number);
-    return found == toc_missing_.end() ? std::string() : found->second;
-  }
-
   std::int32_t lead_out_sector() const override {
     // The table's lead-out is the end of the whole disc, a data session included.
     const lsn_t lead_out = cdio_get_track_lsn(cdio_, CDIO_CDROM_LEADOUT_TRACK);
@@ -109,72 +87,34 @@ class LibcdioDisc final : public Disc {
     return drive_->set_speed(speed);
   }
 
-  // An image's sectors as it holds them. A drive is copied through drive_readers() alone:
-  // a plain read of it would correct nothing and report no slip, so it gives nothing.
-  SectorsRead read(const TrackSpan&, std::int32_t sector, std::int32_t count,
+  // An image's sectors as it holds them, one at a time: libcdio's NRG reader reads a run of
+  // sectors straight on through the image's bytes, past the end of a track's part of the
+  // file, and leaves the buffer as it was, with a warning and success, for a sector that
+  // no part of the file places. Each sector must lie in the track, and a read that libcdio
+  // warns about gives no audio. A drive is copied through drive_readers() alone: a plain
+  // read of it would correct nothing and report no slip, so it gives nothing.
+  SectorsRead read(const TrackSpan& span, std::int32_t sector, std::int32_t count,
                    std::span<std::uint8_t> out) override {
     if (!is_image_) return {0, ReadFault::unreadable, "a drive is read through its secure copy"};
     count = std::min<std::int32_t>(count, static_cast<std::int32_t>(out.size() / bytes_per_sector));
-    clear_library_message();
-    if (cdio_read_audio_sectors(cdio_, out.data(), sector, count) == DRIVER_OP_SUCCESS)
-      return {count, ReadFault::none, {}};
-    // Find the first sector that fails, so the copy reports where.
+    const TrackSpan track_span = track(span.number);
     for (std::int32_t i = 0; i < count; ++i) {
+      const std::int64_t at = static_cast<std::int64_t>(sector) + i;
+      if (at < track_span.first_sector ||
+          at >= static_cast<std::int64_t>(track_span.first_sector) + track_span.length_sectors)
+        return {i, ReadFault::unreadable, "a sector outside the track"};
       clear_library_message();
       if (cdio_read_audio_sectors(cdio_, out.data() + sector_bytes(i), sector + i, 1) !=
-          DRIVER_OP_SUCCESS)
-        return {i, ReadFault::unreadable, last_library_message()};
+              DRIVER_OP_SUCCESS ||
+          !last_library_message().empty())
+        return {i, ReadFault::unreadable,
+                last_library_message().empty() ? "the image gives no data for the sector"
+                                               : last_library_message()};
     }
     return {count, ReadFault::none, {}};
   }
 
  private:
-  struct SizedPart {
-    TocFilePart part;
-    std::uint64_t file_bytes = 0;
-  };
-
-  // The parts of data files that a TOC file's tracks read, with the files' sizes.
-  static std::vector<SizedPart> toc_part_sizes(const std::string& toc, const std::string& text) {
-    std::vector<SizedPart> sized;
-    for (TocFilePart& part : toc_file_parts(text)) {
-      fs::path data = part.file;
-      if (data.is_relative()) data = fs::path(toc).parent_path() / data;
-      std::error_code ec;
-      if (!fs::exists(data, ec)) continue;  // libcdio says what is wrong
-      const std::uint64_t bytes = open_image_file(data.string(), "the data file")->size();
-      part.file = data.string();
-      sized.push_back({std::move(part), bytes});
-    }
-    return sized;
-  }
-
-  // libcdio reads zeros past the end of a TOC file's data file: each track's part must lie
-  // in its file, whole sectors of it, over the length libcdio gives the track.
-  void check_toc_parts() {
-    for (const SizedPart& sized : toc_sizes_) {
-      const TocFilePart& part = sized.part;
-      const int number = first_ + part.track - 1;
-      if (number > last_ || toc_missing_.contains(number)) continue;
-      std::uint64_t end = 0;
-      if (part.length_bytes) {
-        end = part.start_bytes + *part.length_bytes;
-      } else if (part.is_only_part) {
-        end = part.start_bytes + sector_bytes(track(number).length_sectors);
-        if (sized.file_bytes > end && (sized.file_bytes - part.start_bytes) % bytes_per_sector != 0)
-          end = sized.file_bytes + 1;  // a part sector at the file's end
-      } else {
-        continue;
-      }
-      if (end <= sized.file_bytes) continue;
-      const std::string holds = part.file + " holds " + std::to_string(sized.file_bytes) + " bytes";
-      toc_missing_[number] =
-          (part.start_bytes >= sized.file_bytes ? "the image ends before track "
-                                                : "the image ends inside track ") +
-          std::to_string(number) + " (" + holds + ")";
-    }
-  }
-
   void open_default_drive() {
     char* drive = cdio_get_default_device(nullptr);
     if (!drive) fail("no CD drive found (CDCLIP_DEVICE can name a drive or a disc image)");
@@ -194,27 +134,18 @@ class LibcdioDisc final : public Disc {
            (ec ? ec.message() : std::string("No such file or directory")));
     const bool is_drive = fs::is_block_file(status);
     if (!is_drive) check_image_files(device);
-    std::string source = device;
-    if (fs::is_regular_file(status) && has_toc_ending(device)) {
-      const std::string text = read_image_text(device, "the TOC file");
-      alias_ = alias_for_toc(device, text, &source);
-      toc_sizes_ = toc_part_sizes(device, text);
-    }
-    if (!is_drive) check_libcdio_source(source, device);
-    cdio_ = cdio_open(source.c_str(), DRIVER_UNKNOWN);
+    if (!is_drive) check_libcdio_source(device, device);
+    cdio_ = cdio_open(device.c_str(), DRIVER_UNKNOWN);
     cdio_handle_.reset(cdio_);
     if (!cdio_) {
       fail(with_library_message(fs::is_block_file(status)
                                     ? "cannot open the CD drive " + device
                                     : "cannot open the disc image " + device +
-                                          " (libcdio reads CUE/BIN, TOC and NRG images)"));
+                                          " (cdclip reads cue sheets, TOC files and NRG images)"));
     }
   }
 
-  // Destroyed in reverse order: the drive's audio, libcdio, then the alias they read.
-  std::unique_ptr<ImageAlias> alias_;
-  std::vector<SizedPart> toc_sizes_;
-  std::map<int, std::string> toc_missing_;
+  // Destroyed in reverse order: the drive's audio, then libcdio.
   std::unique_ptr<CdIo_t, CloseCdio> cdio_handle_;
   std::unique_ptr<DriveAudio> drive_;
   CdIo_t* cdio_ = nullptr;

@@ -1,7 +1,7 @@
 // The disc through libcdio: a CD drive, copied through its readers for the secure copy
-// (drive/drive_audio.h), or a disc image (TOC, NRG), read with plain sector reads: an image
-// holds the exact bytes, with no jitter or scratches to correct. A cue sheet is read by
-// image/cue_disc.h instead.
+// (drive/drive_audio.h), or a disc image (NRG), read with plain sector reads: an image
+// holds the exact bytes, with no jitter or scratches to correct. A cue sheet and a TOC
+// file are read by image/cue_disc.h and image/toc_disc.h instead.
 #pragma once
 
 #include <memory>
@@ -12,7 +12,7 @@
 
 namespace tunecut::cdclip {
 
-// Opens `device` (a drive such as /dev/sr0, or a TOC or NRG image), or libcdio's default
+// Opens `device` (a drive such as /dev/sr0, or an NRG image), or libcdio's default
 // drive when it is empty; a drive's reads end at once after a stop signal (`stop`). A
 // CdclipFailure with the reason when there is no drive, no disc, or an image that cannot be
 // opened.

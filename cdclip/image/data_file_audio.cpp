@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/sys/ascii_case.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/formats/wave_file.h"
 #include "cdclip/image/flac_audio.h"
@@ -46,7 +47,8 @@ class StoredAudio final : public DataFileAudio {
   std::string damage_;
 };
 
-std::unique_ptr<DataFileAudio> wave_audio(std::unique_ptr<ImageBytes> file) {
+std::unique_ptr<DataFileAudio> wave_audio(std::unique_ptr<ImageBytes> file,
+                                          bool big_endian = false) {
   const WaveData data = find_wave_data(*file);
   const std::uint64_t there = file->size() > data.offset ? file->size() - data.offset : 0;
   std::string damage;
@@ -54,7 +56,7 @@ std::unique_ptr<DataFileAudio> wave_audio(std::unique_ptr<ImageBytes> file) {
     damage = "the data chunk of " + file->name() + " holds " + std::to_string(there) + " of its " +
              std::to_string(data.declared_bytes) + " bytes";
   const std::uint64_t count = std::min(there, data.declared_bytes);
-  return std::make_unique<StoredAudio>(std::move(file), data.offset, count, false, false,
+  return std::make_unique<StoredAudio>(std::move(file), data.offset, count, big_endian, false,
                                        std::move(damage));
 }
 
@@ -130,6 +132,29 @@ std::unique_ptr<DataFileAudio> open_data_file_audio(std::unique_ptr<ImageBytes> 
          ")");
   const std::uint64_t size = file->size();
   return std::make_unique<StoredAudio>(std::move(file), 0, size, cue_type == "MOTOROLA", true,
+                                       std::string());
+}
+
+std::unique_ptr<DataFileAudio> open_toc_audio_file(std::unique_ptr<ImageBytes> file, bool swap,
+                                                   std::uint64_t offset) {
+  if (sys::ends_with_ignoring_case(file->name(), ".wav")) {
+    if (offset != 0)
+      fail("the data file " + file->name() +
+           " is given an #offset, which a WAVE file cannot have (its header tells where its "
+           "samples are)");
+    if (content_of(*file) != Content::wave)
+      fail("the data file " + file->name() + " is no WAVE file (its name ends in .wav)");
+    return wave_audio(std::move(file), swap);
+  }
+  const Content content = content_of(*file);
+  if (content == Content::wave || content == Content::flac)
+    fail("the data file " + file->name() + " is " +
+         (content == Content::wave ? "a WAVE file" : "a FLAC file") +
+         ", which a TOC file reads as raw samples, its header among them (only a name that "
+         "ends in .wav is read as a WAVE file)");
+  const std::uint64_t size = file->size();
+  const std::uint64_t first = std::min(offset, size);
+  return std::make_unique<StoredAudio>(std::move(file), first, size - first, !swap, true,
                                        std::string());
 }
 

@@ -34,4 +34,12 @@ class DataFileAudio {
 std::unique_ptr<DataFileAudio> open_data_file_audio(std::unique_ptr<ImageBytes> file,
                                                     const std::string& cue_type);
 
+// The audio of a data file that a TOC file names, as cdrdao reads it: a name ending in
+// ".wav" (any case) is a WAVE file, whose samples are little-endian; any other file holds
+// raw samples, big-endian, after its first `offset` bytes; `swap` reverses the byte order.
+// A CdclipFailure naming the file when a WAVE file is none or is given an offset, or when
+// a raw file is a WAVE or FLAC file (whose header would be copied as samples).
+std::unique_ptr<DataFileAudio> open_toc_audio_file(std::unique_ptr<ImageBytes> file, bool swap,
+                                                   std::uint64_t offset);
+
 }  // namespace tunecut::cdclip

@@ -10,15 +10,14 @@
 
 namespace tunecut::cdclip {
 
-// The image `path` (not a CD drive) and the files libcdio reads beside it: the cue sheet
-// of the same name that it opens for a name ending in "bin", and the data files of a TOC
-// file (relative names from the TOC's folder). A CdclipFailure with the reason when one
-// of them is not a regular file.
+// The image `path` (not a CD drive) and the file libcdio reads beside it: the cue sheet
+// of the same name that it opens for a name ending in "bin". A CdclipFailure with the
+// reason when one of them is not a regular file.
 void check_image_files(const std::string& path);
 
 // The file that libcdio is given for the image `shown_as` (the image itself, or the alias
 // that stands for it): a CdclipFailure when its NRG footer would mislead libcdio's probe,
-// which runs on any file that its cue and TOC readers do not take.
+// which runs on any file that its cue reader does not take (cdclip reads TOC files itself).
 void check_libcdio_source(const std::string& source, const std::string& shown_as);
 
 }  // namespace tunecut::cdclip

@@ -329,8 +329,10 @@ DiscImageFiles write_disc_image(const std::filesystem::path& folder,
 std::filesystem::path write_toc_file(const DiscImageFiles& files, const DiscImageLayout& layout,
                                      const std::string& name) {
   std::string toc = "CD_DA\n";
+  // A raw file in a TOC file holds big-endian samples unless SWAP says otherwise.
+  const std::string swap = layout.format == DataFileFormat::motorola ? "" : "SWAP ";
   for (std::size_t i = 0; i < layout.track_sectors.size(); ++i)
-    toc += "TRACK AUDIO\nFILE \"" + files.bin.filename().string() + "\" " +
+    toc += "TRACK AUDIO\nFILE \"" + files.bin.filename().string() + "\" " + swap +
            minutes_seconds_frames(
                static_cast<std::int64_t>(files.track_offset_bytes[i] / bytes_per_sector)) +
            " " + minutes_seconds_frames(layout.track_sectors[i]) + "\n";

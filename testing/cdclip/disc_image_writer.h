@@ -70,7 +70,8 @@ std::vector<std::int32_t> track_lengths(int tracks, double seconds);
 DiscImageFiles write_disc_image(const std::filesystem::path& folder, const DiscImageLayout& layout);
 
 // Writes a TOC file `name` into the image's folder for a one-file raw image: a FILE line
-// of each track's start and length in the data file. Gives its path.
+// of each track's start and length in the data file, with SWAP for a file of
+// little-endian samples. Gives its path.
 std::filesystem::path write_toc_file(const DiscImageFiles& files, const DiscImageLayout& layout,
                                      const std::string& name);
 
