@@ -1,8 +1,11 @@
 // Fuzzes the extractor's command-line reader. Input: arguments separated by NUL bytes.
-// Invariants: an accepted command line holds one plain file name, a track from 1 to 99 and
-// a speed of 1 or more, and reads back the same from its own plain form; a refusal is one
-// printable line; a request for the usage or the version comes from a word that asks for
-// it and carries neither arguments nor an error.
+// Invariants: an accepted copy holds one plain file name, a track from 1 to 99 and a speed
+// of 1 or more, and reads back the same from its own plain form; /toc, /checklog and
+// /offset come from the words that ask for them, with no track (and /toc no file, /offset
+// no file, /checklog its log's name); a refusal is one printable line; a request for the
+// usage or the version comes from a word that asks for it and carries neither arguments
+// nor an error.
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       arguments.back() += static_cast<char>(data[i]);
   }
   const tunecut::cdclip::ArgsOutcome got = tunecut::cdclip::read_cdclip_args(arguments);
-  if (got.request != tunecut::cdclip::ArgsRequest::copy) {
+  if (got.request != tunecut::cdclip::ArgsRequest::command) {
     if (got.args || !got.error.empty()) std::abort();
     bool asked = false;
     for (const std::string& argument : arguments)
@@ -35,6 +38,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const tunecut::cdclip::CdclipArgs& a = *got.args;
+  if (a.command != tunecut::cdclip::CdclipCommand::copy) {
+    using tunecut::cdclip::CdclipCommand;
+    const char* word = a.command == CdclipCommand::list_disc   ? "/toc"
+                       : a.command == CdclipCommand::check_log ? "/checklog"
+                                                               : "/offset";
+    bool asked = false;
+    for (const std::string& argument : arguments) {
+      std::string lower = argument;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      asked = asked || lower.find(word) != std::string::npos;
+    }
+    if (!asked || a.track != 0) std::abort();
+    if ((a.command == CdclipCommand::check_log) == a.wav_name.empty()) std::abort();
+    if (a.command != CdclipCommand::find_offset && a.speed) std::abort();
+    return 0;
+  }
   if (a.wav_name.empty() || a.wav_name.front() == '/') std::abort();
   if (a.wav_name.find_first_of(" \t\r\n") != std::string::npos) std::abort();
   if (a.track < 1 || a.track > 99) std::abort();
