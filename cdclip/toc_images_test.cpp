@@ -92,9 +92,11 @@ Bytes cdrdao_audio(const fs::path& toc) {
   const std::string text = cdrdao("show-data", toc);
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
     long index = 0;
+    char colon = 0;
     int left = 0, right = 0;
-    if (std::sscanf(line.c_str(), "%ld: %d %d", &index, &left, &right) != 3) continue;
+    if (!(fields >> index >> colon >> left >> right) || colon != ':') continue;
     for (int v : {left, right}) {
       const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
       out.push_back(static_cast<std::uint8_t>(u & 0xff));
@@ -197,7 +199,7 @@ TEST(TocImages, EndsTheAudioOfAnEnhancedCdASessionGapBeforeItsDataTrack) {
   Bytes audio = track_audio(1, 60);
   audio.resize(sector_bytes(40 + 11475));
   write_bytes(dir.path() / "data.wav", wave_file(audio));
-  write_bytes(dir.path() / "data_3", Bytes(20 * 2336, 0));
+  write_bytes(dir.path() / "data_3", Bytes(std::size_t{20} * 2336, 0));
   dir.write("disc.toc",
             "CD_ROM_XA\n\nTRACK AUDIO\nFILE \"data.wav\" 0 00:00:40\n\n"
             "TRACK AUDIO\nFILE \"data.wav\" 00:00:40 02:33:00\nSTART 00:00:10\n\n"

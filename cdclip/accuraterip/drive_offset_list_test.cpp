@@ -70,7 +70,7 @@ TEST(DriveOffsetList, RecordsAreReadAsTheListWritesThemAndBadOnesAreLeftOut) {
   EXPECT_FALSE(parse_drive_offset_list(bytes_of(file + "x")));
   EXPECT_FALSE(parse_drive_offset_list({}));
   EXPECT_FALSE(parse_drive_offset_list(bytes_of(drive_offset_list_file({{"EDGE - BAD", 3000}}))));
-  EXPECT_FALSE(parse_drive_offset_list(bytes_of(std::string(69 * 3, '\0'))));
+  EXPECT_FALSE(parse_drive_offset_list(bytes_of(std::string(std::size_t{69} * 3, '\0'))));
 }
 
 struct ListLookups {

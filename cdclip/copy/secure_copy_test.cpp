@@ -258,7 +258,7 @@ TEST(SecureCopy, OnePassIsEnoughOnlyWhenItIsCleanAndTheDatabaseConfirmsIt) {
       asked = sums;
       // The file's audio, with the stream's margins around it.
       seen.resize(sector_bytes(600 + 2 * shift_margin_sectors));
-      frames(-shift_margin_sectors * 588, seen);
+      frames(std::int64_t{-shift_margin_sectors} * 588, seen);
       return c.database_confirms ? DatabaseConfirms::at_its_place : DatabaseConfirms::no;
     };
     const Outcome out = copy_track(drive, 2, options);

@@ -8,8 +8,8 @@
 namespace tunecut::cdclip {
 namespace {
 
-constexpr std::int64_t end_frames = 5 * 588;  // left out at the disc's two ends
-constexpr std::int64_t chunk_frames = 256 * 588;
+constexpr std::int64_t end_frames = std::int64_t{5} * 588;  // left out at the disc's two ends
+constexpr std::int64_t chunk_frames = std::int64_t{256} * 588;
 
 std::uint64_t word_at(std::span<const std::uint8_t> bytes, std::int64_t frame) {
   const std::uint8_t* p = bytes.data() + frame * frame_bytes;

@@ -14,16 +14,21 @@ namespace {
 
 constexpr std::int64_t frames_per_sector = bytes_per_sector / frame_bytes;
 
+// The whole sectors that hold `margin` frames.
+std::int32_t sectors_around(int margin) {
+  return static_cast<std::int32_t>((margin + frames_per_sector - 1) / frames_per_sector);
+}
+
 // A track of `sectors` sectors in the middle of a stream of loud audio, `margin` frames of
 // other audio on each side.
 struct Stream {
-  Stream(std::int32_t sectors, int margin) : margin(margin) {
-    const std::int32_t around = (margin + frames_per_sector - 1) / frames_per_sector;
-    bytes = track_audio(3, sectors + 2 * around);
+  Stream(std::int32_t sectors, int margin)
+      : margin(margin),
+        start(sectors_around(margin) * frames_per_sector),
+        bytes(track_audio(3, sectors + 2 * sectors_around(margin))) {
     // Every bit of the words in use, as loud music has it.
     for (std::size_t i = 0; i < bytes.size(); ++i)
       bytes[i] ^= static_cast<std::uint8_t>(0x5A + i * 131);
-    start = around * frames_per_sector;
   }
   FrameSource source() const {
     return [this](std::int64_t first, std::span<std::uint8_t> out) {
@@ -53,7 +58,8 @@ TEST(ShiftedSums, TheRunningProductGivesEveryShiftsV1AndLetsItsV2Through) {
     const Sums own = sums_at_shift(place, 0, stream.source());
     int own_v2_passes = 0;
     for (int s = -margin; s <= margin; ++s) {
-      const std::uint64_t product = products[static_cast<std::size_t>(s + margin)];
+      const int index = s + margin;
+      const std::uint64_t product = products[static_cast<std::size_t>(index)];
       const Sums at = sums_at_shift(place, s, stream.source());
       ASSERT_TRUE(may_be_v1(product, at.accuraterip_v1)) << "shift " << s;
       ASSERT_TRUE(may_be_v2(product, at.accuraterip_v2, place)) << "shift " << s;

@@ -39,8 +39,8 @@ ParanoiaEvents paranoia_events;
 // past the start. At a drift that could reach the start, the read is left at once.
 constexpr std::int32_t widest_drift_sectors = 32;
 struct DriftGuard {
-  std::int32_t start = 0;   // the sector the paranoia was seeked to
-  int* drifts = nullptr;    // the drifts of that paranoia so far
+  std::int32_t start = 0;  // the sector the paranoia was seeked to
+  int* drifts = nullptr;   // the drifts of that paranoia so far
   std::jmp_buf* leave = nullptr;
 };
 DriftGuard drift_guard;

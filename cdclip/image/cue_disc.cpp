@@ -144,7 +144,7 @@ namespace {
 
 class CueDisc final : public Disc {
  public:
-  CueDisc(std::vector<std::unique_ptr<DataFileAudio>> audio, CueLayout layout)
+  CueDisc(std::vector<std::unique_ptr<DataFileAudio>> audio, CueLayout&& layout)
       : audio_(std::move(audio)),
         layout_(std::move(layout.tracks)),
         lead_out_(layout.lead_out_sector) {}

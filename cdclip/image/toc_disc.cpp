@@ -288,43 +288,48 @@ std::unique_ptr<Disc> open_toc_disc(const std::string& path) {
   const fs::path folder = fs::path(path).parent_path();
   std::vector<std::unique_ptr<DataFileAudio>> audio;
   std::map<std::tuple<std::string, bool, std::uint64_t>, int> opened;
+  // What the TOC file's source names: its data file, opened once for each way it is read.
+  auto open_source = [&](const TocSource& source, TocSourceFile& file) {
+    if (source.kind != TocSourceKind::audio_file && source.kind != TocSourceKind::data_file) return;
+    if (source.file == "-")
+      fail("the TOC file " + path + " reads standard input (\"-\"), which cdclip does not");
+    const fs::path data =
+        fs::path(source.file).is_absolute() ? fs::path(source.file) : folder / source.file;
+    file.name = data.string();
+    // A data track is never copied: its file is needed only for a length not given.
+    if (source.kind == TocSourceKind::data_file && source.length_bytes) return;
+    std::error_code ec;
+    if (!fs::exists(data, ec))
+      fail("the TOC file " + path + " names the data file " + file.name +
+           ", which cannot be found");
+    if (source.kind == TocSourceKind::data_file) {
+      const std::uint64_t size = open_image_file(file.name, "the data file")->size();
+      file.bytes = size > source.offset_bytes ? size - source.offset_bytes : 0;
+      file.opened = true;
+      return;
+    }
+    const auto key = std::make_tuple(file.name, source.swap, source.offset_bytes);
+    auto found = opened.find(key);
+    if (found == opened.end()) {
+      audio.push_back(open_toc_audio_file(open_image_file(file.name, "the data file"), source.swap,
+                                          source.offset_bytes));
+      found = opened.emplace(key, static_cast<int>(audio.size() - 1)).first;
+    }
+    DataFileAudio& opened_audio = *audio[static_cast<std::size_t>(found->second)];
+    file.file = found->second;
+    file.bytes = opened_audio.bytes();
+    file.damage = opened_audio.damaged_end();
+    file.opened = true;
+  };
   std::vector<std::vector<TocSourceFile>> files;
   for (const TocTrack& track : toc.tracks) {
-    std::vector<TocSourceFile>& of_track = files.emplace_back();
+    std::vector<TocSourceFile> of_track;
     for (const TocSource& source : track.sources) {
-      TocSourceFile& file = of_track.emplace_back();
-      if (source.kind != TocSourceKind::audio_file && source.kind != TocSourceKind::data_file)
-        continue;
-      if (source.file == "-")
-        fail("the TOC file " + path + " reads standard input (\"-\"), which cdclip does not");
-      const fs::path data =
-          fs::path(source.file).is_absolute() ? fs::path(source.file) : folder / source.file;
-      file.name = data.string();
-      // A data track is never copied: its file is needed only for a length not given.
-      if (source.kind == TocSourceKind::data_file && source.length_bytes) continue;
-      std::error_code ec;
-      if (!fs::exists(data, ec))
-        fail("the TOC file " + path + " names the data file " + file.name +
-             ", which cannot be found");
-      if (source.kind == TocSourceKind::data_file) {
-        const std::uint64_t size = open_image_file(file.name, "the data file")->size();
-        file.bytes = size > source.offset_bytes ? size - source.offset_bytes : 0;
-        file.opened = true;
-        continue;
-      }
-      const auto key = std::make_tuple(file.name, source.swap, source.offset_bytes);
-      auto found = opened.find(key);
-      if (found == opened.end()) {
-        audio.push_back(open_toc_audio_file(open_image_file(file.name, "the data file"),
-                                            source.swap, source.offset_bytes));
-        found = opened.emplace(key, static_cast<int>(audio.size() - 1)).first;
-      }
-      DataFileAudio& opened_audio = *audio[static_cast<std::size_t>(found->second)];
-      file.file = found->second;
-      file.bytes = opened_audio.bytes();
-      file.damage = opened_audio.damaged_end();
-      file.opened = true;
+      TocSourceFile file;
+      open_source(source, file);
+      of_track.push_back(std::move(file));
     }
+    files.push_back(std::move(of_track));
   }
   TocLayout layout = lay_out_toc(toc, files, path);
   return std::make_unique<TocDisc>(std::move(audio), std::move(layout));

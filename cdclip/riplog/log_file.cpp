@@ -4,7 +4,7 @@
 namespace tunecut::cdclip {
 
 std::string log_path_for(const char* setting, const std::string& wav_name) {
-  const std::string value = setting ? setting : "";
+  std::string value = setting ? setting : "";
   if (value == "0") return {};
   if (!value.empty()) return value;
   const std::size_t slash = wav_name.rfind('/');

@@ -21,7 +21,7 @@ std::array<std::uint8_t, 20> sha1(std::string_view bytes) {
   for (std::size_t at = 0; at < message.size(); at += 64) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(message.data() + at);
     std::uint32_t w[80];
-    for (int i = 0; i < 16; ++i)
+    for (std::size_t i = 0; i < 16; ++i)
       w[i] = std::uint32_t(p[4 * i]) << 24 | std::uint32_t(p[4 * i + 1]) << 16 |
              std::uint32_t(p[4 * i + 2]) << 8 | p[4 * i + 3];
     for (int i = 16; i < 80; ++i) w[i] = rotl(w[i - 3] ^ w[i - 8] ^ w[i - 14] ^ w[i - 16], 1);
