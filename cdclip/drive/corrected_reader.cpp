@@ -52,6 +52,7 @@ void note_paranoia_event(long, paranoia_cb_mode_t mode) {
     // Nothing between the read's start and here has anything to destroy: the frames are
     // libcdio_paranoia's own, and the paranoia left this way is never used or freed again.
     if (drift_guard.start <= widest_drift_sectors * (drifts + 1))
+      // NOLINTNEXTLINE(cert-err52-cpp): no exception may pass through libcdio_paranoia's C frames
       std::longjmp(*drift_guard.leave, 1);
   }
 }
@@ -75,6 +76,7 @@ const std::int16_t* read_guarded(cdrom_paranoia_t* paranoia, std::int32_t start,
                                  bool& left_at_drift) {
   std::jmp_buf leave;
   left_at_drift = false;
+  // NOLINTNEXTLINE(cert-err52-cpp): the way back from the callback past paranoia's C frames
   if (setjmp(leave) != 0) {
     drift_guard = {};
     paranoia_read_ends();
