@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "cdclip/disc/disc_metadata.h"
+
 namespace tunecut::cdclip {
 
 class DriveReaders;
@@ -55,6 +57,8 @@ class Disc {
     return last.first_sector + last.length_sectors;
   }
   virtual bool is_image() const = 0;
+  // What the disc says of itself: MCN, CD-TEXT, ISRCs and flags; none when it says nothing.
+  virtual DiscMetadata metadata() const { return {}; }
   // Sets the drive's reading speed; false when the drive refused. An image ignores it.
   virtual bool set_speed(int speed) = 0;
   // Reads up to `count` sectors of `track` starting at `sector` (a disc address inside the
