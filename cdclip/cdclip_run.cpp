@@ -114,7 +114,9 @@ void list_disc() {
   const DriveReaders* drive = disc->drive_readers();
   const std::string source =
       drive ? "drive " + drive->identity() : std::string("image ") + (device ? device : "");
-  std::fputs(disc_listing(source, disc_toc(*disc)).c_str(), stdout);
+  const std::string listing =
+      disc_listing(source, disc_toc(*disc), disc->hidden_track_sectors(), disc->metadata());
+  std::fputs(listing.c_str(), stdout);
   if (std::fflush(stdout) != 0) fail("the listing could not be written");
 }
 

@@ -10,6 +10,7 @@
 #include "cdclip/disc/failure.h"
 #include "cdclip/drive/cdio_messages.h"
 #include "cdclip/drive/drive_audio.h"
+#include "cdclip/drive/drive_metadata.h"
 #include "cdclip/image/libcdio_files.h"
 
 namespace tunecut::cdclip {
@@ -47,12 +48,22 @@ class LibcdioDisc final : public Disc {
       drive_ = open_drive_audio(cdio_, name_, &error,
                                 {.is_drive = true, .read_audio = {}, .stop = stop});
       if (!drive_) fail(error);
+      metadata_ = read_drive_metadata(cdio_, first_, last_);
+      clear_library_message();  // a drive without CD-TEXT or sub-channel data is no fault
     }
   }
 
   int first_track() const override { return first_; }
   int last_track() const override { return last_; }
   bool is_image() const override { return is_image_; }
+  DiscMetadata metadata() const override { return metadata_; }
+
+  // A drive reads the program area from sector 0 on, before track 1 too.
+  std::int32_t hidden_track_sectors() const override {
+    if (!drive_ || first_ != 1) return 0;
+    const TrackSpan one = track(1);
+    return one.is_audio && one.length_sectors > 0 ? one.first_sector : 0;
+  }
   DriveReaders* drive_readers() override { return drive_.get(); }
 
   TrackSpan track(int number) const override {
@@ -151,6 +162,7 @@ class LibcdioDisc final : public Disc {
   CdIo_t* cdio_ = nullptr;
   std::string name_;
   bool is_image_ = false;
+  DiscMetadata metadata_;  // a drive's, read when it is opened
   int first_ = 1, last_ = 0;
 };
 
