@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/failure.h"
@@ -48,15 +49,22 @@ class LibcdioDisc final : public Disc {
       drive_ = open_drive_audio(cdio_, name_, &error,
                                 {.is_drive = true, .read_audio = {}, .stop = stop});
       if (!drive_) fail(error);
-      metadata_ = read_drive_metadata(cdio_, first_, last_);
-      clear_library_message();  // a drive without CD-TEXT or sub-channel data is no fault
     }
   }
 
   int first_track() const override { return first_; }
   int last_track() const override { return last_; }
   bool is_image() const override { return is_image_; }
-  DiscMetadata metadata() const override { return metadata_; }
+  // A drive's, asked once when first wanted: READ SUB-CHANNEL of each ISRC takes a drive
+  // a moment, which a listing of the offset or a copy without a log need not wait for.
+  DiscMetadata metadata() const override {
+    if (!drive_) return {};
+    if (!metadata_) {
+      metadata_ = read_drive_metadata(cdio_, first_, last_);
+      clear_library_message();  // a drive without CD-TEXT or sub-channel data is no fault
+    }
+    return *metadata_;
+  }
 
   // A drive reads the program area from sector 0 on, before track 1 too.
   std::int32_t hidden_track_sectors() const override {
@@ -162,7 +170,7 @@ class LibcdioDisc final : public Disc {
   CdIo_t* cdio_ = nullptr;
   std::string name_;
   bool is_image_ = false;
-  DiscMetadata metadata_;  // a drive's, read when it is opened
+  mutable std::optional<DiscMetadata> metadata_;
   int first_ = 1, last_ = 0;
 };
 
