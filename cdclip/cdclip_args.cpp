@@ -49,7 +49,7 @@ std::string shown(std::string_view word) {
 
 }  // namespace
 
-std::optional<int> read_track_text(std::string_view text) { return whole_number(text, 1, 99); }
+std::optional<int> read_track_text(std::string_view text) { return whole_number(text, 0, 99); }
 
 std::optional<int> read_speed_text(std::string_view text) {
   return whole_number(text, 1, max_speed);
@@ -83,7 +83,7 @@ ArgsOutcome read_cdclip_args(std::span<const std::string> arguments) {
     if (name == "/track" && eq != std::string::npos) {
       if (have_track) return refuse("/track given twice");
       const auto track = read_track_text(value);
-      if (!track) return refuse("track '" + shown(value) + "' is not a whole number from 1 to 99");
+      if (!track) return refuse("track '" + shown(value) + "' is not a whole number from 0 to 99");
       args.track = *track;
       have_track = true;
     } else if (name == "/speed" && eq != std::string::npos) {

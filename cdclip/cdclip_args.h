@@ -19,7 +19,7 @@ enum class CdclipCommand { copy, list_disc, check_log, find_offset };
 struct CdclipArgs {
   CdclipCommand command = CdclipCommand::copy;
   std::string wav_name;      // of a copy; the log's name for check_log
-  int track = 0;             // 1 to 99, of a copy
+  int track = 0;             // 0 (hidden track one) to 99, of a copy
   std::optional<int> speed;  // the reading speed asked for, 1 or more; none: the drive's own
 };
 
@@ -36,7 +36,8 @@ struct ArgsOutcome {
 // for the usage text or the version, wherever it stands, asks for that alone.
 ArgsOutcome read_cdclip_args(std::span<const std::string> arguments);
 
-// A track text: a whole number from 1 to 99, leading zeros allowed ('005'), nothing else.
+// A track text: a whole number from 0 (hidden track one) to 99, leading zeros allowed
+// ('005'), nothing else.
 std::optional<int> read_track_text(std::string_view text);
 
 // A speed text: a whole number from 1 to max_speed, leading zeros allowed.

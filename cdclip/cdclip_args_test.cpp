@@ -8,14 +8,14 @@
 namespace tunecut::cdclip {
 namespace {
 
-TEST(ReadTrackText, AcceptsOnlyWholeNumbersFrom1To99) {
+TEST(ReadTrackText, AcceptsOnlyWholeNumbersFrom0To99) {
   const std::pair<const char*, std::optional<int>> cases[] = {
       {"1", 1},
       {"005", 5},
       {"99", 99},
       {"0000000012", 12},
-      {"0", std::nullopt},
-      {"000", std::nullopt},
+      {"0", 0},
+      {"000", 0},
       {"100", std::nullopt},
       {"234", std::nullopt},
       {"2.5", std::nullopt},
@@ -117,11 +117,11 @@ TEST(ReadCdclipArgs, AWordThatAsksForTheUsageOrTheVersionAsksForThatAlone) {
 
 TEST(ReadCdclipArgs, RefusesWithOneLineSayingWhy) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {
-      {{"a.wav", "/track=2.5"}, "track '2.5' is not a whole number from 1 to 99"},
-      {{"a.wav", "/track=000"}, "track '000' is not a whole number from 1 to 99"},
-      {{"a.wav", "/track=234"}, "track '234' is not a whole number from 1 to 99"},
-      {{"a.wav", "/track=1E+07"}, "track '1E+07' is not a whole number from 1 to 99"},
-      {{"a.wav", "/track="}, "track '' is not a whole number from 1 to 99"},
+      {{"a.wav", "/track=2.5"}, "track '2.5' is not a whole number from 0 to 99"},
+      {{"a.wav", "/track=0100"}, "track '0100' is not a whole number from 0 to 99"},
+      {{"a.wav", "/track=234"}, "track '234' is not a whole number from 0 to 99"},
+      {{"a.wav", "/track=1E+07"}, "track '1E+07' is not a whole number from 0 to 99"},
+      {{"a.wav", "/track="}, "track '' is not a whole number from 0 to 99"},
       {{"a.wav", "/track=1", "/speed=0"}, "speed '0' is not a whole number from 1 to 9999"},
       {{"a.wav", "/track=1", "/speed=fast"}, "speed 'fast' is not a whole number from 1 to 9999"},
       {{"a.wav"}, "no /track=N given"},
@@ -132,7 +132,7 @@ TEST(ReadCdclipArgs, RefusesWithOneLineSayingWhy) {
       {{"a.wav", "/track=1", "/mp3"}, "unknown switch '/mp3'"},
       {{"a.wav", "/track"}, "unknown switch '/track'"},
       {{"a.wav", "/wav=1", "/track=1"}, "unknown switch '/wav=1'"},
-      {{"a.wav", "/track=\x1b[2J"}, "track '?[2J' is not a whole number from 1 to 99"},
+      {{"a.wav", "/track=\x1b[2J"}, "track '?[2J' is not a whole number from 0 to 99"},
       {{"/toc", "a.wav"}, "/toc takes no file name"},
       {{"/toc", "/track=1"}, "/toc takes no other switch"},
       {{"/checklog", "a.log", "/speed=4"}, "/checklog takes no other switch"},

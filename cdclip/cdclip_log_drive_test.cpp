@@ -1,6 +1,7 @@
 // cdclip.log and /toc on the fake drive: the drive's name, the offset and where it came
 // from, re-read sectors on the final line and in the log, the suspect sectors of a copy
-// that failed. Needs root (mknod); skipped otherwise.
+// that failed, what the disc says of itself (MCN, ISRCs, flags, CD-TEXT). Needs root
+// (mknod); skipped otherwise.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 namespace tunecut::cdclip {
 namespace {
 
+using tunecut::testing::DiscText;
 using tunecut::testing::DriveFaults;
 using tunecut::testing::FakeDrive;
 using tunecut::testing::log_records;
@@ -111,6 +113,55 @@ TEST_F(CdclipLogDrive, TocNamesTheDriveAndListsItsTracks) {
   std::snprintf(second, sizeof second, "\n   02  audio  %10d  (", lengths[0]);
   EXPECT_NE(r.out.find(second), std::string::npos) << r.out;
   EXPECT_FALSE(dir.exists("cdclip.log"));
+}
+
+TEST_F(CdclipLogDrive, TheDiscsMcnIsrcsFlagsAndCdTextReachTheLogAndTheListing) {
+  DiscText text;
+  text.mcn = "0724384260910";
+  text.isrcs = {{1, "GBAYE6800011"}, {3, "USRC17607839"}};
+  text.pre_emphasis = {{2, true}};
+  text.copy_permitted = {{2, true}, {3, true}};
+  // Long enough that titles cross the 12-byte packs, one track without a title.
+  text.titles = {{0, "An Album Title"}, {1, "First"}, {3, "The Third Song, Rather Long"}};
+  text.performers = {{0, "The Band"}};
+  FakeDrive drive(dir.path(), files.cue, {}, {}, text);
+
+  const std::map<std::string, std::string> expected = {
+      {"MCN", "0724384260910"},
+      {"title", "An Album Title"},
+      {"performer", "The Band"},
+      {"track 01 ISRC", "GBAYE6800011"},
+      {"track 01 flags", "none"},
+      {"track 01 title", "First"},
+      {"track 02 flags", "pre-emphasis, copy permitted"},
+      {"track 03 ISRC", "USRC17607839"},
+      {"track 03 flags", "copy permitted"},
+      {"track 03 title", "The Third Song, Rather Long"},
+  };
+  const ProgramResult r = cdclip(drive, {"TRACK001.wav", "/track=1", "/wav"}, {});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const auto records = log_records(dir.read("cdclip.log"));
+  ASSERT_EQ(records.size(), 2u);
+  for (const auto& [key, value] : expected) EXPECT_EQ(records[0].at(key), value) << key;
+  for (const char* absent : {"songwriter", "track 02 ISRC", "track 02 title", "track 01 performer"})
+    EXPECT_EQ(records[0].values.count(absent), 0u) << absent;
+
+  const ProgramResult toc = cdclip(drive, {"/toc"}, {});
+  ASSERT_EQ(toc.exit_code, 0) << toc.err;
+  for (const auto& [key, value] : expected)
+    EXPECT_NE(toc.out.find("\n" + key + ": " + value + "\n"), std::string::npos) << key << "\n"
+                                                                                 << toc.out;
+}
+
+TEST_F(CdclipLogDrive, ADiscThatSaysNothingOfItselfHasOnlyItsFlags) {
+  FakeDrive drive(dir.path(), files.cue, {});
+  const ProgramResult toc = cdclip(drive, {"/toc"}, {});
+  ASSERT_EQ(toc.exit_code, 0) << toc.err;
+  EXPECT_EQ(toc.out.find("MCN"), std::string::npos) << toc.out;
+  EXPECT_EQ(toc.out.find("ISRC"), std::string::npos) << toc.out;
+  EXPECT_EQ(toc.out.find("title"), std::string::npos) << toc.out;
+  EXPECT_NE(toc.out.find("\ntrack 03 flags: none\n"), std::string::npos) << toc.out;
+  EXPECT_NE(toc.out.find("\nhidden track one: none\n"), std::string::npos) << toc.out;
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ TEST_F(CdclipLog, TocListsTheDiscsTracksAndIdsAndWritesNothing) {
                            "   01  audio           0  (00:00:00)         80  (00:01:05)\n"
                            "   02  audio          80  (00:01:05)         95  (00:01:20)\n"
                            "   03  audio         175  (00:02:25)         77  (00:01:02)\n"
-                           "lead-out           252  (00:03:27)\n" +
+                           "lead-out           252  (00:03:27)\n"
+                           "hidden track one: none\n" +
                            std::string(ids);
   EXPECT_EQ(toc.out.substr(0, head.size()), head);
   EXPECT_NE(toc.out.find("\nMusicBrainz disc id: "), std::string::npos) << toc.out;

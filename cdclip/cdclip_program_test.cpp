@@ -135,11 +135,12 @@ TEST(CdclipProgram, RefusesAtOnceWithOneLineAndNoFile) {
   };
   const Case cases[] = {
       // cd-paranoia spins on track 0 of an image; the track text never gets that far.
-      {cue, "0", "cdclip: track '0' is not a whole number from 1 to 99" + usage},
-      {cue, "000", "cdclip: track '000' is not a whole number from 1 to 99" + usage},
-      {cue, "2.5", "cdclip: track '2.5' is not a whole number from 1 to 99" + usage},
-      {cue, "1E+07", "cdclip: track '1E+07' is not a whole number from 1 to 99" + usage},
-      {cue, "234", "cdclip: track '234' is not a whole number from 1 to 99" + usage},
+      {cue, "000",
+       "cdclip: track 0 is not on the disc: it has no hidden audio before track 1's index 1\n"},
+      {cue, "100", "cdclip: track '100' is not a whole number from 0 to 99" + usage},
+      {cue, "2.5", "cdclip: track '2.5' is not a whole number from 0 to 99" + usage},
+      {cue, "1E+07", "cdclip: track '1E+07' is not a whole number from 0 to 99" + usage},
+      {cue, "234", "cdclip: track '234' is not a whole number from 0 to 99" + usage},
       {cue, "009", "cdclip: track 9 is not on the disc (tracks 1 to 4)\n"},
       {cue, "002", "cdclip: track 2 is a data track\n"},
       {cue + ".gone", "001", "cdclip: cannot open " + cue + ".gone: No such file or directory\n"},

@@ -72,7 +72,11 @@ void copy_track(const CdclipArgs& args, CopyLog& log) {
   // The verdict on the last sums judged with the copy's audio: the copy asks for it, with
   // the file's audio, before it ends.
   std::optional<std::pair<Sums, TrackVerdict>> judged;
+  // The database keeps no sums of hidden track one audio: its copy is verified by the
+  // copy alone, with two passes from a drive.
+  const bool in_database = track.number != 0;
   options.first_pass_confirmed = [&](const Sums& sums, const FrameSource& frames) {
+    if (!in_database) return DatabaseConfirms::no;
     if (!judged || !same_sums(judged->first, sums))
       judged.emplace(sums, lookup.verdict_for(track, sums, place, frames));
     const TrackVerdict& verdict = judged->second;
@@ -94,7 +98,8 @@ void copy_track(const CdclipArgs& args, CopyLog& log) {
     done.wav_name = args.wav_name;
     done.sectors = track.length_sectors;
     const TrackVerdict verdict =
-        judged && same_sums(judged->first, done.copy.sums) ? judged->second
+        !in_database ? TrackVerdict{TrackVerdict::Kind::not_in_database}
+        : judged && same_sums(judged->first, done.copy.sums) ? judged->second
         : drive ? lookup.verdict_for(track, done.copy.sums)
                 : lookup.verdict_for(track, done.copy.sums, place, disc_frames(*disc, track));
     done.verdict = verdict_text(verdict);
@@ -114,7 +119,9 @@ void list_disc() {
   const DriveReaders* drive = disc->drive_readers();
   const std::string source =
       drive ? "drive " + drive->identity() : std::string("image ") + (device ? device : "");
-  std::fputs(disc_listing(source, disc_toc(*disc)).c_str(), stdout);
+  const std::string listing =
+      disc_listing(source, disc_toc(*disc), disc->hidden_track_sectors(), disc->metadata());
+  std::fputs(listing.c_str(), stdout);
   if (std::fflush(stdout) != 0) fail("the listing could not be written");
 }
 

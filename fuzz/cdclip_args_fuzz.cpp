@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       again.args->speed != a.speed)
     std::abort();
 
-  // A track text is accepted exactly when it is digits whose value is 1 to 99.
+  // A track text is accepted exactly when it is digits whose value is 0 to 99.
   for (const std::string& argument : arguments) {
     const auto track = tunecut::cdclip::read_track_text(argument);
     if (track && (argument.find_first_not_of("0123456789") != std::string::npos ||

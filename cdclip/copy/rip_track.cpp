@@ -35,6 +35,7 @@ std::string track_list(const Disc& disc) {
 }  // namespace
 
 TrackSpan select_track(const Disc& disc, int number) {
+  if (number == 0) return hidden_track(disc);
   if (!disc.has_track(number))
     fail("track " + std::to_string(number) + " is not on the disc (" + track_list(disc) + ")");
   TrackSpan track = disc.track(number);
@@ -42,6 +43,14 @@ TrackSpan select_track(const Disc& disc, int number) {
   if (const std::string missing = disc.missing_part(track); !missing.empty()) fail(missing);
   if (track.length_sectors <= 0) fail("track " + std::to_string(number) + " is empty");
   return track;
+}
+
+TrackSpan hidden_track(const Disc& disc) {
+  const std::int32_t sectors = disc.hidden_track_sectors();
+  if (sectors <= 0 || !disc.has_track(1))
+    fail("track 0 is not on the disc: it has no hidden audio before track 1's index 1");
+  const TrackSpan one = disc.track(1);
+  return TrackSpan{0, one.first_sector - sectors, sectors, true};
 }
 
 TrackPlace track_place(const Disc& disc, const TrackSpan& track) {

@@ -15,8 +15,12 @@
 namespace tunecut::cdclip {
 
 // The track `number` of the disc; a CdclipFailure when the disc has no such track or
-// when it is a data track.
+// when it is a data track. Track 0 is hidden track one (hidden_track).
 TrackSpan select_track(const Disc& disc, int number);
+
+// The audio before track 1's index 1 as a track numbered 0, up to track 1; a CdclipFailure
+// when the disc has none (track 1 starts at sector 0, or the image holds nothing before it).
+TrackSpan hidden_track(const Disc& disc);
 
 // Where `track` stands among the disc's audio tracks, for its AccurateRip sums.
 TrackPlace track_place(const Disc& disc, const TrackSpan& track);

@@ -130,7 +130,7 @@ TEST(SelectTrack, RefusesTracksTheDiscLacksAndDataTracks) {
     std::string reason;
   };
   const Case cases[] = {
-      {0, "track 0 is not on the disc (tracks 1 to 4)"},
+      {0, "track 0 is not on the disc: it has no hidden audio before track 1's index 1"},
       {5, "track 5 is not on the disc (tracks 1 to 4)"},
       {99, "track 99 is not on the disc (tracks 1 to 4)"},
       {4, "track 4 is a data track"},

@@ -57,6 +57,9 @@ class Disc {
     return last.first_sector + last.length_sectors;
   }
   virtual bool is_image() const = 0;
+  // Sectors of audio before track 1's index 1 (hidden track one); 0 when the disc has
+  // none, or when they cannot be read from it.
+  virtual std::int32_t hidden_track_sectors() const { return 0; }
   // What the disc says of itself: MCN, CD-TEXT, ISRCs and flags; none when it says nothing.
   virtual DiscMetadata metadata() const { return {}; }
   // Sets the drive's reading speed; false when the drive refused. An image ignores it.

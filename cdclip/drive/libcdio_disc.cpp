@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/drive/cdio_messages.h"
 #include "cdclip/drive/drive_audio.h"
+#include "cdclip/drive/drive_metadata.h"
 #include "cdclip/image/libcdio_files.h"
 
 namespace tunecut::cdclip {
@@ -53,6 +55,23 @@ class LibcdioDisc final : public Disc {
   int first_track() const override { return first_; }
   int last_track() const override { return last_; }
   bool is_image() const override { return is_image_; }
+  // A drive's, asked once when first wanted: READ SUB-CHANNEL of each ISRC takes a drive
+  // a moment, which a listing of the offset or a copy without a log need not wait for.
+  DiscMetadata metadata() const override {
+    if (!drive_) return {};
+    if (!metadata_) {
+      metadata_ = read_drive_metadata(cdio_, first_, last_);
+      clear_library_message();  // a drive without CD-TEXT or sub-channel data is no fault
+    }
+    return *metadata_;
+  }
+
+  // A drive reads the program area from sector 0 on, before track 1 too.
+  std::int32_t hidden_track_sectors() const override {
+    if (!drive_ || first_ != 1) return 0;
+    const TrackSpan one = track(1);
+    return one.is_audio && one.length_sectors > 0 ? one.first_sector : 0;
+  }
   DriveReaders* drive_readers() override { return drive_.get(); }
 
   TrackSpan track(int number) const override {
@@ -151,6 +170,7 @@ class LibcdioDisc final : public Disc {
   CdIo_t* cdio_ = nullptr;
   std::string name_;
   bool is_image_ = false;
+  mutable std::optional<DiscMetadata> metadata_;
   int first_ = 1, last_ = 0;
 };
 

@@ -137,6 +137,23 @@ CueLayout lay_out_cue_sheet(const CueSheet& sheet, const std::vector<CueFileSize
           "the image ends before track " + number + " (" + holds(files[track.start.file]) + ")";
     layout.tracks.push_back(std::move(out));
   }
+
+  // Hidden track one: the audio of the image's sectors before track 1's INDEX 01.
+  const std::int64_t hidden = sheet.tracks.front().is_audio ? image.front().held_pregap : 0;
+  if (hidden > 0) {
+    CueTrackLayout& out = layout.hidden;
+    out.span = {0, disc.tracks.front().first_sector - static_cast<std::int32_t>(hidden),
+                static_cast<std::int32_t>(hidden), true};
+    out.sector_bytes = sheet.tracks.front().sector_bytes;
+    for (std::size_t f = 0; f < file_count; ++f) {
+      const std::int64_t to = std::min(hidden, start[f] + extent[f]) - start[f];
+      if (to <= 0) continue;
+      out.pieces.push_back(
+          {static_cast<int>(f), 0, static_cast<std::int32_t>(to), to == extent[f]});
+      if (to > whole[f] && out.missing.empty())
+        out.missing = "the image ends before track 1's INDEX 01 (" + holds(files[f]) + ")";
+    }
+  }
   return layout;
 }
 
@@ -147,6 +164,7 @@ class CueDisc final : public Disc {
   CueDisc(std::vector<std::unique_ptr<DataFileAudio>> audio, CueLayout&& layout)
       : audio_(std::move(audio)),
         layout_(std::move(layout.tracks)),
+        hidden_(std::move(layout.hidden)),
         lead_out_(layout.lead_out_sector) {}
 
   int first_track() const override { return layout_.front().span.number; }
@@ -155,6 +173,7 @@ class CueDisc final : public Disc {
   bool is_image() const override { return true; }
   std::int32_t lead_out_sector() const override { return lead_out_; }
   bool set_speed(int) override { return true; }
+  std::int32_t hidden_track_sectors() const override { return hidden_.span.length_sectors; }
 
   TrackSpan track(int number) const override {
     const CueTrackLayout* layout = find(number);
@@ -163,7 +182,7 @@ class CueDisc final : public Disc {
   }
 
   std::string missing_part(const TrackSpan& span) const override {
-    const CueTrackLayout* layout = find(span.number);
+    const CueTrackLayout* layout = copied(span.number);
     if (!layout) return "track " + std::to_string(span.number) + " is not on the disc";
     if (!layout->missing.empty()) return layout->missing;
     for (const CuePiece& piece : layout->pieces) {
@@ -177,7 +196,7 @@ class CueDisc final : public Disc {
 
   SectorsRead read(const TrackSpan& span, std::int32_t sector, std::int32_t count,
                    std::span<std::uint8_t> out) override {
-    const CueTrackLayout* layout = find(span.number);
+    const CueTrackLayout* layout = copied(span.number);
     count = std::min<std::int32_t>(count, static_cast<std::int32_t>(out.size() / bytes_per_sector));
     if (!layout || layout->sector_bytes != bytes_per_sector)
       return {0, ReadFault::unreadable, "no audio track"};
@@ -217,8 +236,15 @@ class CueDisc final : public Disc {
     return nullptr;
   }
 
+  // The layout of a copy of track `number`: a track of the disc, or 0 for hidden track one.
+  const CueTrackLayout* copied(int number) const {
+    if (number == 0) return hidden_.span.length_sectors > 0 ? &hidden_ : nullptr;
+    return find(number);
+  }
+
   std::vector<std::unique_ptr<DataFileAudio>> audio_;
   std::vector<CueTrackLayout> layout_;
+  CueTrackLayout hidden_;
   std::int32_t lead_out_;
 };
 

@@ -43,6 +43,9 @@ struct CueTrackLayout {
 struct CueLayout {
   std::vector<CueTrackLayout> tracks;
   std::int32_t lead_out_sector = 0;
+  // Hidden track one: the audio that the files hold before track 1's INDEX 01, as a track
+  // numbered 0 that ends where track 1 begins; no sectors when there is none.
+  CueTrackLayout hidden;
 };
 
 // The tracks of `sheet` over data files of the sizes given (one for each of its files); a

@@ -208,6 +208,16 @@ TocLayout lay_out_toc(const TocFile& toc, const std::vector<std::vector<TocSourc
     layout.tracks.push_back(std::move(out));
   }
   layout.lead_out_sector = static_cast<std::int32_t>(begin[count]);
+
+  // Hidden track one: the audio of track 1's pregap, when its files hold all of it.
+  const std::uint64_t pregap_bytes =
+      count > 0 ? sector_bytes(static_cast<std::int64_t>(data[0].pregap_sectors)) : 0;
+  if (count > 0 && toc.tracks[0].is_audio && pregap_bytes > 0 &&
+      data[0].held_pregap_bytes == pregap_bytes) {
+    TocTrackLayout& out = layout.hidden;
+    out.span = {0, 0, static_cast<std::int32_t>(data[0].pregap_sectors), true};
+    take(data[0], 0, pregap_bytes, out);
+  }
   return layout;
 }
 
@@ -223,6 +233,7 @@ class TocDisc final : public Disc {
   bool is_image() const override { return true; }
   bool set_speed(int) override { return true; }
   std::int32_t lead_out_sector() const override { return layout_.lead_out_sector; }
+  std::int32_t hidden_track_sectors() const override { return layout_.hidden.span.length_sectors; }
 
   TrackSpan track(int number) const override {
     const TocTrackLayout* layout = find(number);
@@ -230,14 +241,14 @@ class TocDisc final : public Disc {
   }
 
   std::string missing_part(const TrackSpan& span) const override {
-    const TocTrackLayout* layout = find(span.number);
+    const TocTrackLayout* layout = copied(span.number);
     if (!layout) return "track " + std::to_string(span.number) + " is not on the disc";
     return layout->missing;
   }
 
   SectorsRead read(const TrackSpan& span, std::int32_t sector, std::int32_t count,
                    std::span<std::uint8_t> out) override {
-    const TocTrackLayout* layout = find(span.number);
+    const TocTrackLayout* layout = copied(span.number);
     count = std::min<std::int32_t>(count, static_cast<std::int32_t>(out.size() / bytes_per_sector));
     if (!layout || !layout->span.is_audio) return {0, ReadFault::unreadable, "no audio track"};
     const std::int64_t into = static_cast<std::int64_t>(sector) - layout->span.first_sector;
@@ -275,6 +286,11 @@ class TocDisc final : public Disc {
   const TocTrackLayout* find(int number) const {
     if (number < 1 || number > last_track()) return nullptr;
     return &layout_.tracks[static_cast<std::size_t>(number - 1)];
+  }
+  // The layout of a copy of track `number`: a track of the disc, or 0 for hidden track one.
+  const TocTrackLayout* copied(int number) const {
+    if (number == 0) return layout_.hidden.span.length_sectors > 0 ? &layout_.hidden : nullptr;
+    return find(number);
   }
 
   std::vector<std::unique_ptr<DataFileAudio>> audio_;

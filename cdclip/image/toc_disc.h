@@ -2,7 +2,7 @@
 // disc address 0, each as long as its sources together (rounded up to whole sectors),
 // index 1 where its START or PREGAP puts it. A track is copied from its index 1 to the
 // next track's index 1, the part of the next track's pregap that the image holds included
-// and its silence not; the audio before track 1's index 1 belongs to no track. On a disc
+// and its silence not; the audio before track 1's index 1 is hidden track one, track 0. On a disc
 // whose last tracks are data tracks the first of them is in a second session, and the
 // audio ends a session gap before it (disc/disc_addresses.h).
 #pragma once
@@ -43,6 +43,9 @@ struct TocTrackLayout {
 struct TocLayout {
   std::vector<TocTrackLayout> tracks;
   std::int32_t lead_out_sector = 0;  // where the last track's data ends
+  // Hidden track one: track 1's pregap (before its START) when its files hold all of it,
+  // as a track numbered 0 from disc address 0; no sectors when there is none.
+  TocTrackLayout hidden;
 };
 
 // The disc of `toc` over the files its sources read: `files[t][s]` for the s-th source of

@@ -3,12 +3,14 @@
 
 #include <cstdio>
 
+#include "cdclip/riplog/metadata_text.h"
 #include "cdclip/riplog/musicbrainz_id.h"
 #include "cdclip/riplog/toc_text.h"
 
 namespace tunecut::cdclip {
 
-std::string disc_listing(const std::string& source, const DiscToc& toc) {
+std::string disc_listing(const std::string& source, const DiscToc& toc, std::int32_t hidden_sectors,
+                         const DiscMetadata& metadata) {
   std::string out = one_line(source) + "\n";
   int audio = 0;
   for (const TocEntry& entry : toc.tracks) audio += entry.is_audio;
@@ -31,12 +33,19 @@ std::string disc_listing(const std::string& source, const DiscToc& toc) {
   std::snprintf(line, sizeof line, "lead-out    %10d  (%s)\n",
                 static_cast<int>(toc.lead_out_sector), msf_text(toc.lead_out_sector).c_str());
   out += line;
+  out += "hidden track one: " +
+         (hidden_sectors > 0 ? std::to_string(hidden_sectors) + " sectors (" +
+                                   msf_text(hidden_sectors) + "), copied by /track=0"
+                             : std::string("none")) +
+         "\n";
   const AccurateRipId id = accuraterip_id(toc);
   out += "AccurateRip id: " + accuraterip_id_text(id) + "\n";
   out += "CDDB id: " + cddb_id_text(id.cddb) + "\n";
   const MusicBrainzToc musicbrainz = musicbrainz_toc(toc);
   out += "MusicBrainz disc id: " + musicbrainz_disc_id(musicbrainz) + "\n";
   out += "MusicBrainz lookup: " + musicbrainz_lookup_url(musicbrainz) + "\n";
+  for (const auto& [key, value] : metadata_fields(metadata))
+    out += key + ": " + one_line(value) + "\n";
   return out;
 }
 

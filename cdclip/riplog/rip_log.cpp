@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cdclip/output/progress.h"
+#include "cdclip/riplog/metadata_text.h"
 #include "cdclip/riplog/musicbrainz_id.h"
 #include "cdclip/riplog/sha256.h"
 #include "cdclip/riplog/toc_text.h"
@@ -103,6 +104,7 @@ std::string disc_record(const LogDisc& disc) {
   const MusicBrainzToc musicbrainz = musicbrainz_toc(toc);
   add(record, "MusicBrainz disc id", musicbrainz_disc_id(musicbrainz));
   add(record, "MusicBrainz lookup", musicbrainz_lookup_url(musicbrainz));
+  for (const auto& [key, value] : metadata_fields(disc.metadata)) add(record, key, value);
   return record;
 }
 

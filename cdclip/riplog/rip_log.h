@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "cdclip/accuraterip/accuraterip_id.h"
+#include "cdclip/disc/disc_metadata.h"
 #include "cdclip/output/copy_result.h"
 
 namespace tunecut::cdclip {
@@ -25,6 +26,7 @@ struct LogDisc {
   // Where the read offset came from: 'set' (CDCLIP_READ_OFFSET) or 'none'.
   std::string read_offset_source;
   DiscToc toc;
+  DiscMetadata metadata;  // MCN, CD-TEXT, ISRCs and flags, after the ids
 };
 
 struct LogTrack {

@@ -121,6 +121,18 @@ std::string format_config(const DriveConfig& config) {
       << d.fua_ignored << "\nbuffer_kb " << d.buffer_kb << "\nfar_seek_sectors "
       << d.far_seek_sectors << "\noverread_lead_in " << d.overread_lead_in << "\noverread_lead_out "
       << d.overread_lead_out << "\n";
+  const DiscText& text = config.text;
+  if (!text.mcn.empty()) out << "mcn " << text.mcn << "\n";
+  for (const auto& [track, isrc] : text.isrcs) out << "isrc " << track << ' ' << isrc << "\n";
+  for (const auto& [track, on] : text.pre_emphasis)
+    if (on) out << "flag " << track << " pre_emphasis\n";
+  for (const auto& [track, on] : text.copy_permitted)
+    if (on) out << "flag " << track << " copy_permitted\n";
+  for (const auto& [field, texts] : {std::pair{"title", &text.titles},
+                                     {"performer", &text.performers},
+                                     {"songwriter", &text.songwriters}})
+    for (const auto& [track, value] : *texts)
+      out << "cdtext " << field << ' ' << track << ' ' << value << "\n";
   return out.str();
 }
 
@@ -193,7 +205,29 @@ DriveConfig read_config(std::string_view text) {
       c.setup.overread_lead_in = w.flag();
     else if (key == "overread_lead_out")
       c.setup.overread_lead_out = w.flag();
-    else
+    else if (key == "mcn")
+      c.text.mcn = w.word();
+    else if (key == "isrc") {
+      const int track = w.number<int>();
+      c.text.isrcs[track] = w.word();
+    } else if (key == "flag") {
+      const int track = w.number<int>();
+      const std::string name = w.word();
+      if (name == "pre_emphasis")
+        c.text.pre_emphasis[track] = true;
+      else if (name == "copy_permitted")
+        c.text.copy_permitted[track] = true;
+      else
+        w.bad();
+    } else if (key == "cdtext") {
+      const std::string field = w.word();
+      const int track = w.number<int>();
+      auto& texts = field == "title"        ? c.text.titles
+                    : field == "performer"  ? c.text.performers
+                    : field == "songwriter" ? c.text.songwriters
+                                            : (w.bad(), c.text.titles);
+      texts[track] = w.rest();
+    } else
       w.bad();
   });
   if (c.tracks.empty()) throw std::runtime_error("fake drive configuration: no tracks");

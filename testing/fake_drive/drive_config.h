@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,19 @@ struct DiscTrack {
   std::int32_t length_sectors = 0;
 };
 
+// What the disc says of itself beside its audio: the catalog number (READ SUB-CHANNEL and
+// CDROM_GET_MCN), the ISRCs (READ SUB-CHANNEL), the flags of the TOC entries, and CD-TEXT
+// (READ TOC format 5, one block in ASCII). Texts are keyed by track number, 0 for the disc.
+struct DiscText {
+  std::string mcn;                   // 13 digits, or empty: none
+  std::map<int, std::string> isrcs;  // 12 characters each
+  std::map<int, bool> pre_emphasis;  // tracks recorded with pre-emphasis
+  std::map<int, bool> copy_permitted;
+  std::map<int, std::string> titles;
+  std::map<int, std::string> performers;
+  std::map<int, std::string> songwriters;
+};
+
 struct DriveConfig {
   std::string bin;     // the image's data file: sector 0 of the disc at byte 0
   std::string node;    // the device node that the library answers for
@@ -104,6 +118,7 @@ struct DriveConfig {
   std::vector<DiscTrack> tracks;
   DriveFaults faults;
   FakeDriveSetup setup;
+  DiscText text;
 };
 
 // The words of the configuration file for a sector fault's kind and for C2 support.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "testing/fake_drive/cd_text_packs.h"
+
 namespace tunecut::testing {
 namespace {
 
@@ -178,6 +180,8 @@ CommandStatus FakeDriveModel::command(std::span<const std::uint8_t> cdb,
       return read_blocks(cdb, data, false);
     case 0xA8:
       return read_blocks(cdb, data, true);
+    case 0x42:
+      return read_subchannel(cdb, data);
     case 0x43:
       return read_toc(cdb, data);
     case 0x46:
@@ -292,9 +296,7 @@ CommandStatus FakeDriveModel::read_toc(std::span<const std::uint8_t> cdb,
   const int from = cdb[6];
   const auto allocation = static_cast<std::size_t>(cdb[7] << 8 | cdb[8]);
   const auto& tracks = config_.tracks;
-  auto control = [](const DiscTrack& t) {
-    return static_cast<std::uint8_t>(t.audio ? 0x00 : 0x04);
-  };
+  auto control = [this](const DiscTrack& t) { return track_control(t); };
   auto address = [&](std::vector<std::uint8_t>& v, std::size_t at, std::int32_t lba) {
     if (msf) {
       v[at] = 0;
@@ -344,11 +346,55 @@ CommandStatus FakeDriveModel::read_toc(std::span<const std::uint8_t> cdb,
     entry(control(tracks.back()), 0xA1, static_cast<std::uint8_t>(tracks.back().number), 0, {});
     entry(control(tracks.back()), 0xA2, 0, 0, lead_out());
     for (const auto& t : tracks) entry(control(t), t.number, 0, 0, t.first_sector);
+  } else if (format == 5) {  // CD-TEXT
+    b[2] = b[3] = 0;
+    const std::vector<std::uint8_t> packs =
+        cd_text_packs(config_.text, config_.tracks.front().number, config_.tracks.back().number);
+    b.insert(b.end(), packs.begin(), packs.end());
   } else {
     return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
   }
   put16(b, 0, static_cast<unsigned>(b.size() - 2));
   return answer(b, allocation, data);
+}
+
+std::uint8_t FakeDriveModel::track_control(const DiscTrack& t) const {
+  if (!t.audio) return 0x04;
+  const auto flag = [&](const std::map<int, bool>& flags) {
+    const auto it = flags.find(t.number);
+    return it != flags.end() && it->second;
+  };
+  return static_cast<std::uint8_t>((flag(config_.text.pre_emphasis) ? 0x01 : 0) |
+                                   (flag(config_.text.copy_permitted) ? 0x02 : 0));
+}
+
+CommandStatus FakeDriveModel::read_subchannel(std::span<const std::uint8_t> cdb,
+                                              std::span<std::uint8_t> data) const {
+  if (cdb.size() < 10 || !(cdb[2] & 0x40) || (cdb[3] != 0x02 && cdb[3] != 0x03))
+    return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
+  const bool isrc = cdb[3] == 0x03;
+  std::vector<std::uint8_t> b(24, 0);
+  put16(b, 2, 20);
+  b[4] = cdb[3];
+  std::string code;
+  if (isrc) {
+    const DiscTrack* track = nullptr;
+    for (const auto& t : config_.tracks)
+      if (t.number == cdb[6]) track = &t;
+    if (!track) return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
+    b[5] = static_cast<std::uint8_t>(0x10 | track_control(*track));
+    b[6] = cdb[6];
+    if (const auto it = config_.text.isrcs.find(track->number); it != config_.text.isrcs.end())
+      code = it->second;
+  } else {
+    code = config_.text.mcn;
+  }
+  if (!code.empty()) {
+    b[8] = 0x80;  // MCVAL / TCVAL
+    for (std::size_t i = 0; i < code.size() && 9 + i < b.size(); ++i)
+      b[9 + i] = static_cast<std::uint8_t>(code[i]);
+  }
+  return answer(b, static_cast<std::size_t>(cdb[7] << 8 | cdb[8]), data);
 }
 
 CommandStatus FakeDriveModel::read_disc_information(std::span<const std::uint8_t> cdb,

@@ -71,6 +71,8 @@ class FakeDriveModel {
   const std::vector<DiscTrack>& tracks() const { return config_.tracks; }
   std::int32_t lead_out() const;  // the first sector after the last track
   const DriveConfig& config() const { return config_; }
+  // A track's CONTROL nibble in the TOC: data, pre-emphasis, copy permitted.
+  std::uint8_t track_control(const DiscTrack& t) const;
   const DriveCounts& counts() const { return counts_; }
   void set_counts(const DriveCounts& counts) { counts_ = counts; }
 
@@ -94,6 +96,8 @@ class FakeDriveModel {
   CommandStatus get_configuration(std::span<const std::uint8_t> cdb,
                                   std::span<std::uint8_t> data) const;
   CommandStatus read_toc(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data) const;
+  CommandStatus read_subchannel(std::span<const std::uint8_t> cdb,
+                                std::span<std::uint8_t> data) const;
   CommandStatus read_disc_information(std::span<const std::uint8_t> cdb,
                                       std::span<std::uint8_t> data) const;
   CommandStatus read_capacity(std::span<std::uint8_t> data) const;

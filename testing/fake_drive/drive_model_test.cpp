@@ -447,9 +447,18 @@ TEST(DriveConfig, ReadsBackWhatItWrites) {
   c.setup.fua_ignored = true;
   c.setup.buffer_kb = 64;
   c.setup.overread_lead_out = true;
+  c.text.mcn = "0724384260910";
+  c.text.isrcs = {{1, "GBAYE6800011"}};
+  c.text.pre_emphasis = {{1, true}};
+  c.text.copy_permitted = {{1, true}};
+  c.text.titles = {{0, "An Album"}, {1, "A Song"}};
+  c.text.songwriters = {{1, "Two Names"}};
   const std::string text = format_config(c);
   EXPECT_EQ(format_config(read_config(text)), text);
   EXPECT_EQ(read_config(text).setup.vendor, "TWO WORD");
+  EXPECT_EQ(read_config(text).text.titles.at(0), "An Album");
+  EXPECT_THROW(read_config(text + "flag 1 loud\n"), std::runtime_error);
+  EXPECT_THROW(read_config(text + "cdtext genre 1 Rock\n"), std::runtime_error);
   EXPECT_THROW(read_config(text + "jitter lots\n"), std::runtime_error);
   EXPECT_THROW(read_config("bin x\n"), std::runtime_error) << "no tracks";
 }

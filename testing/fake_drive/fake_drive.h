@@ -20,9 +20,10 @@ class FakeDrive {
   static std::optional<std::string> unavailable_reason();
 
   // Makes the node, the configuration and the count file in `folder`; the disc is the
-  // CUE/BIN image `cue` (as make_disc_image writes it). Throws std::runtime_error.
+  // CUE/BIN image `cue` (as make_disc_image writes it), with what `text` says of it.
+  // Throws std::runtime_error.
   FakeDrive(const std::filesystem::path& folder, const std::filesystem::path& cue,
-            const DriveFaults& faults, const FakeDriveSetup& setup = {});
+            const DriveFaults& faults, const FakeDriveSetup& setup = {}, const DiscText& text = {});
 
   std::string node() const;  // the device path, for CDCLIP_DEVICE or cd-paranoia -d
   // LD_PRELOAD, the configuration's variable and CDCLIP_DEVICE, for ProgramRun::env.

@@ -48,7 +48,7 @@ std::optional<std::string> FakeDrive::unavailable_reason() {
 }
 
 FakeDrive::FakeDrive(const fs::path& folder, const fs::path& cue, const DriveFaults& faults,
-                     const FakeDriveSetup& setup)
+                     const FakeDriveSetup& setup, const DiscText& text)
     : folder_(fs::absolute(folder)),
       node_(folder_ / "cdrom"),
       config_(folder_ / "fake_drive.conf"),
@@ -69,6 +69,7 @@ FakeDrive::FakeDrive(const fs::path& folder, const fs::path& cue, const DriveFau
   config.tracks = cue_tracks(cue_text, bin_bytes);
   config.faults = faults;
   config.setup = setup;
+  config.text = text;
 
   if (const int error = make_node(node_); error != 0)
     throw std::runtime_error("fake drive: mknod " + node_.string() + ": " + std::strerror(error));

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -277,7 +278,7 @@ int drive_ioctl(Drive* d, unsigned long request, void* arg) {
       if (!track && e->cdte_track != CDROM_LEADOUT) return fail(EINVAL);
       const bool data = track ? !track->audio : !tracks.back().audio;
       e->cdte_adr = 1;
-      e->cdte_ctrl = data ? CDROM_DATA_TRACK : 0;
+      e->cdte_ctrl = track ? m.track_control(*track) : data ? CDROM_DATA_TRACK : 0;
       e->cdte_datamode = data ? 1 : 0;
       put_address(m, e->cdte_addr, e->cdte_format, lba);
       return 0;
@@ -294,6 +295,9 @@ int drive_ioctl(Drive* d, unsigned long request, void* arg) {
       auto* mcn = static_cast<cdrom_mcn*>(arg);
       if (!mcn) return fail(EFAULT);
       std::memset(mcn->medium_catalog_number, 0, sizeof mcn->medium_catalog_number);
+      const std::string& code = m.config().text.mcn;
+      std::memcpy(mcn->medium_catalog_number, code.data(),
+                  std::min(code.size(), sizeof mcn->medium_catalog_number - 1));
       return 0;
     }
     case CDROMREADAUDIO: {

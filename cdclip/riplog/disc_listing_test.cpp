@@ -1,0 +1,54 @@
+// The disc listing's hidden track one and metadata lines, and the fields of a disc's
+// metadata as the log and the listing share them.
+#include "cdclip/riplog/disc_listing.h"
+
+#include <gtest/gtest.h>
+
+#include "cdclip/riplog/metadata_text.h"
+
+namespace tunecut::cdclip {
+namespace {
+
+const DiscToc two_tracks = {{{1, 600, true}, {2, 5000, true}}, 9000};
+
+TEST(DiscListing, SaysWhetherTheDiscHasHiddenTrackOneAudio) {
+  EXPECT_NE(disc_listing("drive X", two_tracks, 600, {})
+                .find("\nhidden track one: 600 sectors (00:08:00), copied by /track=0\n"),
+            std::string::npos);
+  EXPECT_NE(disc_listing("drive X", two_tracks, 0, {}).find("\nhidden track one: none\n"),
+            std::string::npos);
+}
+
+TEST(DiscListing, MetadataFromTheDiscIsShownOnOneLineEach) {
+  DiscMetadata metadata;
+  metadata.title = "Two\nLines";
+  metadata.tracks[2].performer = "Someone";
+  const std::string out = disc_listing("image disc.cue", two_tracks, 0, metadata);
+  EXPECT_NE(out.find("\ntitle: Two?Lines\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\ntrack 02 flags: none\ntrack 02 performer: Someone\n"), std::string::npos)
+      << out;
+  EXPECT_TRUE(out.ends_with("track 02 performer: Someone\n")) << out;
+}
+
+TEST(MetadataFields, GivesWhatTheDiscSaysInOrderAndLeavesOutTheRest) {
+  DiscMetadata metadata;
+  metadata.catalog = "0724384260910";
+  metadata.songwriter = "Writer";
+  metadata.tracks[1].isrc = "GBAYE6800011";
+  metadata.tracks[1].pre_emphasis = true;
+  metadata.tracks[10].title = "Ten";
+  metadata.tracks[10].copy_permitted = true;
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"MCN", "0724384260910"},
+      {"songwriter", "Writer"},
+      {"track 01 ISRC", "GBAYE6800011"},
+      {"track 01 flags", "pre-emphasis"},
+      {"track 10 flags", "copy permitted"},
+      {"track 10 title", "Ten"},
+  };
+  EXPECT_EQ(metadata_fields(metadata), expected);
+  EXPECT_TRUE(metadata_fields({}).empty());
+}
+
+}  // namespace
+}  // namespace tunecut::cdclip
