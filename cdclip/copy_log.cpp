@@ -36,6 +36,7 @@ void CopyLog::disc_opened(Disc& disc, const std::string& device,
     log_disc.read_offset_source = "none";  // an image holds the disc's own samples
   }
   log_disc.toc = disc_toc(disc);
+  log_disc.metadata = disc.metadata();
   disc_record_ = disc_record(log_disc);
 }
 

@@ -55,6 +55,31 @@ bool is_hex_digest(std::string_view text) {
   return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
+// The disc's metadata, each line only when the disc gives its value; a track's flags
+// whenever the disc says anything of the track.
+void add_metadata(std::string& record, const DiscMetadata& metadata) {
+  const auto add_if = [&](std::string_view key, const std::string& value) {
+    if (!value.empty()) add(record, key, value);
+  };
+  add_if("MCN", metadata.catalog);
+  add_if("title", metadata.title);
+  add_if("performer", metadata.performer);
+  add_if("songwriter", metadata.songwriter);
+  for (const auto& [key, value] : metadata.remarks) add(record, "REM " + key, value);
+  for (const auto& [number, track] : metadata.tracks) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "track %02d ", number);
+    const std::string at(prefix);
+    add_if(at + "ISRC", track.isrc);
+    add_if(at + "title", track.title);
+    add_if(at + "performer", track.performer);
+    add_if(at + "songwriter", track.songwriter);
+    std::string flags = track.pre_emphasis ? "pre-emphasis" : "";
+    if (track.copy_permitted) flags += flags.empty() ? "copy permitted" : ", copy permitted";
+    add(record, at + "flags", flags.empty() ? "none" : flags);
+  }
+}
+
 }  // namespace
 
 std::string log_date(std::chrono::system_clock::time_point when) {
@@ -103,6 +128,7 @@ std::string disc_record(const LogDisc& disc) {
   const MusicBrainzToc musicbrainz = musicbrainz_toc(toc);
   add(record, "MusicBrainz disc id", musicbrainz_disc_id(musicbrainz));
   add(record, "MusicBrainz lookup", musicbrainz_lookup_url(musicbrainz));
+  add_metadata(record, disc.metadata);
   return record;
 }
 

@@ -1,8 +1,8 @@
-// cdclip.log's records, as text: a disc record (the source, the read offset, the TOC and
-// the disc's ids) and a track record (the copy's sums, re-reads, verdict and outcome),
-// each a line 'disc:' or 'track:' and then lines '  key: value', sealed by a last line
-// '  sha256: HEX' with the SHA-256 of the whole log before that line; and the check of
-// those seals.
+// cdclip.log's records, as text: a disc record (the source, the read offset, the TOC, the
+// disc's ids and its metadata: MCN, CD-TEXT, ISRCs, flags) and a track record (the copy's sums,
+// re-reads, verdict and outcome), each a line 'disc:' or 'track:' and then lines '  key: value',
+// sealed by a last line '  sha256: HEX' with the SHA-256 of the whole log before that line; and the
+// check of those seals.
 #pragma once
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "cdclip/accuraterip/accuraterip_id.h"
+#include "cdclip/disc/disc_metadata.h"
 #include "cdclip/output/copy_result.h"
 
 namespace tunecut::cdclip {
@@ -25,6 +26,7 @@ struct LogDisc {
   // Where the read offset came from: 'set' (CDCLIP_READ_OFFSET) or 'none'.
   std::string read_offset_source;
   DiscToc toc;
+  DiscMetadata metadata;  // what the disc or the image's sheet says of itself
 };
 
 struct LogTrack {
