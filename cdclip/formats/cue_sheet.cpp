@@ -270,7 +270,7 @@ class SheetReader {
   }
 
   // REM SESSION 02: the next track opens the disc's second session (or a later one).
-  // Other remarks before the first track are the disc's: REM GENRE Rock.
+  // Other remarks before the first track with a value are the disc's: REM GENRE Rock.
   void read_remark(std::string_view rest) {
     const std::string key = sys::to_upper_ascii(next_word(rest));
     if (key == "SESSION") {
@@ -279,7 +279,8 @@ class SheetReader {
       return;
     }
     if (key.empty() || key == "DISCID" || !sheet_.tracks.empty()) return;
-    sheet_.metadata.remarks.emplace_back(key, text_value(trim(rest)));
+    std::string value = text_value(trim(rest));
+    if (!value.empty()) sheet_.metadata.remarks.emplace_back(key, std::move(value));
   }
 
   void finish_track() {
