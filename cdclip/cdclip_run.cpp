@@ -101,7 +101,7 @@ void copy_track(const CdclipArgs& args, CopyLog& log) {
     done.verdict = verdict_text(verdict);
     for (const std::string& text : done.copy.notes) note(text);
     log.verified(done);
-    write_rip_cue(*disc, track.number, args.wav_name);
+    write_rip_cue(*disc, track.number, args.wav_name, std::getenv("CDCLIP_CUE"));
     progress->finish(done);
   } catch (...) {
     file->discard();

@@ -24,7 +24,7 @@ using tunecut::testing::TempDir;
 ProgramResult cdclip(const TempDir& dir, const fs::path& device,
                      const std::vector<std::string>& args, const std::string& log = "0") {
   ProgramRun run = tunecut::testing::built_program("cdclip", args, dir.path());
-  run.env = {{"CDCLIP_DEVICE", device.string()}, {"CDCLIP_LOG", log}};
+  run.env = {{"CDCLIP_DEVICE", device.string()}, {"CDCLIP_LOG", log}, {"CDCLIP_CUE", "1"}};
   return run_program(run);
 }
 
