@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/sys/ascii_case.h"
+
 namespace tunecut::cdclip {
 namespace {
 
@@ -88,8 +90,12 @@ DiscMetadata toc_metadata(const TocFile& toc) {
   for (std::size_t t = 0; t < toc.tracks.size(); ++t) {
     const TocTrack& track = toc.tracks[t];
     const CdText text = read_cd_text(track.cd_text);
-    TrackMetadata out{track.isrc,      text.title,         text.performer,
-                      text.songwriter, track.pre_emphasis, track.copy_permitted};
+    TrackMetadata out{sys::to_upper_ascii(track.isrc),
+                      text.title,
+                      text.performer,
+                      text.songwriter,
+                      track.pre_emphasis,
+                      track.copy_permitted};
     metadata.tracks[static_cast<int>(t) + 1] = std::move(out);
   }
   return metadata;

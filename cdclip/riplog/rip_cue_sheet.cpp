@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "cdclip/accuraterip/accuraterip_id.h"
@@ -35,6 +36,16 @@ std::string two_digits(int number) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// A catalog number of 13 digits or an ISRC of 12 letters and digits; anything else (a
+// line end from a damaged TOC file) would be read back as other lines of the sheet.
+bool is_code(std::string_view text, std::size_t size, bool letters) {
+  if (text.size() != size) return false;
+  for (const char c : text)
+    if (!is_digit(c) && !(letters && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 RipCueSheet rip_cue_sheet(const Disc& disc, const std::function<std::string(int)>& file_of) {
@@ -51,7 +62,7 @@ RipCueSheet rip_cue_sheet(const Disc& disc, const std::function<std::string(int)
   std::string sheet = "REM DISCID " + cddb_id_text(cddb_id(disc_toc(disc))) + "\n";
   for (const auto& [key, value] : metadata.remarks)
     sheet += "REM " + key + " " + one_line(value) + "\n";
-  if (!metadata.catalog.empty()) sheet += "CATALOG " + metadata.catalog + "\n";
+  if (is_code(metadata.catalog, 13, false)) sheet += "CATALOG " + metadata.catalog + "\n";
   add_texts(sheet, "", metadata.title, metadata.performer, metadata.songwriter);
 
   std::int32_t disc_at = 0;  // where the sectors that the copies so far hold end
@@ -67,7 +78,7 @@ RipCueSheet rip_cue_sheet(const Disc& disc, const std::function<std::string(int)
     if (found != metadata.tracks.end()) {
       const TrackMetadata& about = found->second;
       add_texts(sheet, "    ", about.title, about.performer, about.songwriter);
-      if (!about.isrc.empty()) sheet += "    ISRC " + about.isrc + "\n";
+      if (is_code(about.isrc, 12, true)) sheet += "    ISRC " + about.isrc + "\n";
       if (about.pre_emphasis || about.copy_permitted)
         sheet += std::string("    FLAGS") + (about.copy_permitted ? " DCP" : "") +
                  (about.pre_emphasis ? " PRE" : "") + "\n";

@@ -29,5 +29,36 @@ TEST(RipCueSheet, NamesTheOtherCopiesAsTheOneCopiedWithTheirNumberInItsPlace) {
   }
 }
 
+// Two audio tracks whose metadata a damaged image or drive could give.
+class TwoTracks final : public Disc {
+ public:
+  int first_track() const override { return 1; }
+  int last_track() const override { return 2; }
+  TrackSpan track(int number) const override { return {number, (number - 1) * 100, 100, true}; }
+  bool is_image() const override { return true; }
+  bool set_speed(int) override { return true; }
+  SectorsRead read(const TrackSpan&, std::int32_t, std::int32_t, std::span<std::uint8_t>) override {
+    return {};
+  }
+  DiscMetadata metadata() const override { return metadata_; }
+  DiscMetadata metadata_;
+};
+
+TEST(RipCueSheet, NoTextOfTheDiscBecomesALineOfItsOwn) {
+  TwoTracks disc;
+  disc.metadata_.catalog = "065263\nFILE x";
+  disc.metadata_.title = "A \"Title\"\nFILE \"x.wav\" WAVE";
+  disc.metadata_.remarks = {{"COMMENT", "a\rb"}};
+  disc.metadata_.tracks[2].isrc = "AB\nFILE x.wa";
+  disc.metadata_.tracks[2].performer = "P\x7f";
+  const std::string sheet = rip_cue_sheet(disc, rip_file_names("TRACK01.wav", 1)).text;
+  // The CDDB id: digit sums 2 + 3 of the starts, 2 seconds of disc, 2 tracks.
+  EXPECT_EQ(sheet,
+            "REM DISCID 05000202\nREM COMMENT a?b\nTITLE \"A 'Title' FILE 'x.wav' WAVE\"\n"
+            "FILE \"TRACK01.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+            "FILE \"TRACK02.wav\" WAVE\n  TRACK 02 AUDIO\n    PERFORMER \"P \"\n"
+            "    INDEX 01 00:00:00\n");
+}
+
 }  // namespace
 }  // namespace tunecut::cdclip
