@@ -53,10 +53,10 @@ struct CueSheet {
 // Reads a cue sheet's text. Keywords in any ASCII case, CR LF or LF line ends, a UTF-8
 // byte order mark; the disc's metadata is kept as the sheet gives it, a CATALOG of other
 // than 13 digits or an ISRC of other than 12 letters and digits left out, and other lines
-// (CDTEXTFILE, SCMS...) are checked no further. The file type WAV is WAVE; a data track of the mode
-// MODEx/2xxx may stand last with no INDEX 01 (a data track left out of the image). A CdclipFailure
-// beginning "the cue sheet `name`" and giving the line when the sheet says something
-// cdclip cannot follow.
+// (CDTEXTFILE, SCMS...) are checked no further. The file type WAV is WAVE; a data track of
+// the mode MODEx/2xxx may stand last with no INDEX 01 (a data track left out of the
+// image). A CdclipFailure beginning "the cue sheet `name`" and giving the line when the
+// sheet says something cdclip cannot follow.
 CueSheet read_cue_sheet(std::string_view text, const std::string& name);
 
 // True for a name that ends in ".cue" in any case.
