@@ -150,7 +150,7 @@ TEST(RipCue, PregapsLieAtTheEndOfTheCopyBeforeAndSilenceIsInNoFile) {
                 "FILE \"TRACK001.wav\" WAVE\n"
                 "  TRACK 01 AUDIO\n    TITLE \"One\"\n    PERFORMER \"Guest\"\n"
                 "    ISRC GBAFL0700213\n    FLAGS DCP\n    PREGAP 00:00:30\n    INDEX 01 00:00:00\n"
-                "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    FLAGS DCP PRE\n    INDEX 00 00:00:70\n"
+                "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    FLAGS PRE DCP\n    INDEX 00 00:00:70\n"
                 "FILE \"TRACK002.wav\" WAVE\n    INDEX 01 00:00:00\n"
                 "  TRACK 03 AUDIO\n    PREGAP 00:01:00\n    INDEX 00 00:01:15\n"
                 "FILE \"TRACK003.wav\" WAVE\n    INDEX 01 00:00:00\n    POSTGAP 00:00:10\n");

@@ -80,8 +80,8 @@ RipCueSheet rip_cue_sheet(const Disc& disc, const std::function<std::string(int)
       add_texts(sheet, "    ", about.title, about.performer, about.songwriter);
       if (is_code(about.isrc, 12, true)) sheet += "    ISRC " + about.isrc + "\n";
       if (about.pre_emphasis || about.copy_permitted)
-        sheet += std::string("    FLAGS") + (about.copy_permitted ? " DCP" : "") +
-                 (about.pre_emphasis ? " PRE" : "") + "\n";
+        sheet += std::string("    FLAGS") + (about.pre_emphasis ? " PRE" : "") +
+                 (about.copy_permitted ? " DCP" : "") + "\n";
     }
     const std::int32_t silent = track.first_sector - disc_at;
     if (silent > 0) sheet += "    PREGAP " + msf_text(silent) + "\n";
