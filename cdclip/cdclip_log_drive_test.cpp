@@ -1,10 +1,11 @@
 // cdclip.log and /toc on the fake drive: the drive's name, the offset and where it came
 // from, re-read sectors on the final line and in the log, the suspect sectors of a copy
-// that failed, what the disc says of itself (MCN, ISRCs, flags, CD-TEXT). Needs root
-// (mknod); skipped otherwise.
+// that failed, what the disc says of itself (MCN, ISRCs, flags, CD-TEXT), the cue sheet of
+// a drive's rip read back. Needs root (mknod); skipped otherwise.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "testing/cdclip/disc_image_writer.h"
 #include "testing/fake_drive/fake_drive.h"
@@ -162,6 +163,32 @@ TEST_F(CdclipLogDrive, ADiscThatSaysNothingOfItselfHasOnlyItsFlags) {
   EXPECT_EQ(toc.out.find("title"), std::string::npos) << toc.out;
   EXPECT_NE(toc.out.find("\ntrack 03 flags: none\n"), std::string::npos) << toc.out;
   EXPECT_NE(toc.out.find("\nhidden track one: none\n"), std::string::npos) << toc.out;
+}
+
+TEST_F(CdclipLogDrive, TheCueSheetOfADrivesRipGivesTheDrivesDiscBack) {
+  FakeDrive drive(dir.path(), files.cue, {});
+  std::filesystem::create_directories(dir / "rip");
+  std::vector<std::string> finals;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string n = std::to_string(k);
+    const ProgramResult r = cdclip(drive, {"rip/TRACK00" + n + ".wav", "/track=" + n, "/wav"},
+                                   {{"CDCLIP_READ_OFFSET", "+6"}, {"CDCLIP_CUE", "1"}});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    finals.push_back(r.err);
+  }
+  auto run =
+      tunecut::testing::built_program("cdclip", {"again.wav", "/track=2", "/wav"}, dir.path());
+  run.env = {{"CDCLIP_DEVICE", (dir / "rip/cdclip.cue").string()},
+             {"CDCLIP_LOG", (dir / "again.log").string()}};
+  const ProgramResult again = run_program(run);
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  for (const char* sum : {"CRC32 ", "AccurateRip v1 ", " v2 "})
+    EXPECT_EQ(field(again.err, sum), field(finals[1], sum)) << sum;
+  const auto from_drive = log_records(dir.read("rip/cdclip.log")).at(0);
+  const auto from_sheet = log_records(dir.read("again.log")).at(0);
+  for (const char* key : {"tracks", "track 01", "track 02", "track 03", "lead-out",
+                          "AccurateRip id", "CDDB id", "MusicBrainz disc id"})
+    EXPECT_EQ(from_sheet.at(key), from_drive.at(key)) << key;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "cdclip/drive_settings.h"
 #include "cdclip/find_offset.h"
 #include "cdclip/open_disc.h"
+#include "cdclip/rip_cue.h"
 #include "cdclip/riplog/disc_listing.h"
 #include "cdclip/riplog/log_file.h"
 #include "cdclip/riplog/rip_log.h"
@@ -105,6 +106,7 @@ void copy_track(const CdclipArgs& args, CopyLog& log) {
     done.verdict = verdict_text(verdict);
     for (const std::string& text : done.copy.notes) note(text);
     log.verified(done);
+    write_rip_cue(*disc, track.number, args.wav_name, std::getenv("CDCLIP_CUE"));
     progress->finish(done);
   } catch (...) {
     file->discard();

@@ -27,6 +27,7 @@ constexpr SettingRule rules[] = {
      some_seconds},
     {"CDCLIP_LOG", "the rip log (unset: cdclip.log beside the WAV file)", "0 (none) or a file name",
      any_value},
+    {"CDCLIP_CUE", "the cue sheet of the rip (cdclip.cue beside the WAV file)", "1 or 0", a_switch},
 };
 static_assert(most_offset_samples == 88200 && most_time_limit_seconds == 604800,
               "the table's texts give these bounds");

@@ -62,6 +62,12 @@ class Disc {
   virtual std::int32_t hidden_track_sectors() const { return 0; }
   // What the disc says of itself: MCN, CD-TEXT, ISRCs and flags; none when it says nothing.
   virtual DiscMetadata metadata() const { return {}; }
+  // The sectors of the pregap of track `number` (its INDEX 00 up to its INDEX 01) that the
+  // copy of the track before it ends with; 0 when the disc knows of none.
+  virtual std::int32_t held_pregap_sectors(int number) const {
+    (void)number;
+    return 0;
+  }
   // Sets the drive's reading speed; false when the drive refused. An image ignores it.
   virtual bool set_speed(int speed) = 0;
   // Reads up to `count` sectors of `track` starting at `sector` (a disc address inside the

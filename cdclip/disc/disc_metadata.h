@@ -4,6 +4,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tunecut::cdclip {
 
@@ -22,6 +24,9 @@ struct DiscMetadata {
   std::string performer;
   std::string songwriter;
   std::map<int, TrackMetadata> tracks;  // by track number; a track may have none
+  // A cue sheet's disc remarks, 'REM KEY value' before its first track (GENRE, DATE,
+  // COMMENT...), in the sheet's order; REM SESSION and REM DISCID are not kept.
+  std::vector<std::pair<std::string, std::string>> remarks;
 };
 
 }  // namespace tunecut::cdclip

@@ -2,6 +2,7 @@
 // only as far as the copy needs it.
 #include "cdclip/formats/cue_sheet.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -117,6 +118,61 @@ class SheetReader {
       read_index(rest);
     else if (keyword == "PREGAP" || keyword == "POSTGAP")
       read_gap(keyword, rest);
+    else if (keyword == "TITLE" || keyword == "PERFORMER" || keyword == "SONGWRITER")
+      read_text(keyword, rest);
+    else if (keyword == "CATALOG")
+      read_catalog(rest);
+    else if (keyword == "ISRC")
+      read_isrc(rest);
+    else if (keyword == "FLAGS")
+      read_flags(rest);
+  }
+
+  // A text line's value: the words after the keyword, or what its quotes hold.
+  static std::string text_value(std::string_view rest) {
+    if (rest.starts_with('"')) {
+      const std::size_t close = rest.find('"', 1);
+      return std::string(
+          rest.substr(1, close == std::string_view::npos ? rest.size() - 1 : close - 1));
+    }
+    return std::string(rest);
+  }
+
+  void read_text(const std::string& keyword, std::string_view rest) {
+    std::string value = text_value(rest);
+    TrackMetadata* track =
+        in_track_ ? &sheet_.metadata.tracks[sheet_.tracks.back().number] : nullptr;
+    std::string& field = keyword == "TITLE" ? (track ? track->title : sheet_.metadata.title)
+                         : keyword == "PERFORMER"
+                             ? (track ? track->performer : sheet_.metadata.performer)
+                             : (track ? track->songwriter : sheet_.metadata.songwriter);
+    field = std::move(value);
+  }
+
+  void read_catalog(std::string_view rest) {
+    const std::string_view catalog = next_word(rest);
+    if (catalog.size() == 13 &&
+        std::all_of(catalog.begin(), catalog.end(), [](char c) { return is_digit(c); }))
+      sheet_.metadata.catalog = catalog;
+  }
+
+  void read_isrc(std::string_view rest) {
+    const std::string_view isrc = next_word(rest);
+    if (!in_track_ || isrc.size() != 12 || !std::all_of(isrc.begin(), isrc.end(), [](char c) {
+          return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        }))
+      return;
+    sheet_.metadata.tracks[sheet_.tracks.back().number].isrc = sys::to_upper_ascii(isrc);
+  }
+
+  void read_flags(std::string_view rest) {
+    if (!in_track_) return;
+    TrackMetadata& track = sheet_.metadata.tracks[sheet_.tracks.back().number];
+    for (std::string_view word = next_word(rest); !word.empty(); word = next_word(rest)) {
+      const std::string flag = sys::to_upper_ascii(word);
+      if (flag == "PRE") track.pre_emphasis = true;
+      if (flag == "DCP") track.copy_permitted = true;
+    }
   }
 
   void read_file(std::string_view rest) {
@@ -214,10 +270,17 @@ class SheetReader {
   }
 
   // REM SESSION 02: the next track opens the disc's second session (or a later one).
+  // Other remarks before the first track with a value are the disc's: REM GENRE Rock.
   void read_remark(std::string_view rest) {
-    if (sys::to_upper_ascii(next_word(rest)) != "SESSION") return;
-    const auto session = small_number(next_word(rest), 2);
-    if (session && *session >= 2) session_pending_ = true;
+    const std::string key = sys::to_upper_ascii(next_word(rest));
+    if (key == "SESSION") {
+      const auto session = small_number(next_word(rest), 2);
+      if (session && *session >= 2) session_pending_ = true;
+      return;
+    }
+    if (key.empty() || key == "DISCID" || !sheet_.tracks.empty()) return;
+    std::string value = text_value(trim(rest));
+    if (!value.empty()) sheet_.metadata.remarks.emplace_back(key, std::move(value));
   }
 
   void finish_track() {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cdclip/disc/disc_metadata.h"
+
 namespace tunecut::cdclip {
 
 // A sector within the sheet's n-th data file.
@@ -43,14 +45,18 @@ struct CueTrack {
 struct CueSheet {
   std::vector<CueFile> files;
   std::vector<CueTrack> tracks;  // in the sheet's order; their numbers rise
+  // CATALOG, TITLE, PERFORMER, SONGWRITER and REM before the first track; per track
+  // ISRC, FLAGS (PRE, DCP), TITLE, PERFORMER and SONGWRITER.
+  DiscMetadata metadata;
 };
 
 // Reads a cue sheet's text. Keywords in any ASCII case, CR LF or LF line ends, a UTF-8
-// byte order mark; lines of no meaning to the copy (TITLE, FLAGS, REM but REM SESSION...)
-// are checked no further. The file type WAV is WAVE; a data track of the mode MODEx/2xxx
-// may stand last with no INDEX 01 (a data track left out of the image). A CdclipFailure
-// beginning "the cue sheet `name`" and giving the line when the sheet says something
-// cdclip cannot follow.
+// byte order mark; the disc's metadata is kept as the sheet gives it, a CATALOG of other
+// than 13 digits or an ISRC of other than 12 letters and digits left out, and other lines
+// (CDTEXTFILE, SCMS...) are checked no further. The file type WAV is WAVE; a data track of
+// the mode MODEx/2xxx may stand last with no INDEX 01 (a data track left out of the
+// image). A CdclipFailure beginning "the cue sheet `name`" and giving the line when the
+// sheet says something cdclip cannot follow.
 CueSheet read_cue_sheet(std::string_view text, const std::string& name);
 
 // True for a name that ends in ".cue" in any case.

@@ -165,5 +165,42 @@ TEST(CueSheet, RefusesWhatItCannotFollowWithTheLine) {
   for (const auto& [text, reason] : cases) EXPECT_EQ(refusal(text), reason) << text;
 }
 
+TEST(CueSheet, KeepsTheDiscsMetadataAndLeavesOutMalformedNumbers) {
+  const CueSheet sheet = read_cue_sheet(
+      "REM GENRE \"Art Rock\"\nREM DATE 1999\nREM DISCID 11000b03\nREM COMMENT\n"
+      "CATALOG 0652637280326\ntitle \"An Album\"\nPERFORMER The Band\nSONGWRITER \"Writer\n"
+      "FILE \"d.bin\" BINARY\n"
+      "  TRACK 01 AUDIO\n    TITLE \"One \"\n    ISRC gbafl0700213\n    FLAGS DCP PRE 4CH\n"
+      "    REM NOT THE DISC'S\n    INDEX 01 00:00:00\n"
+      "  TRACK 02 AUDIO\n    PERFORMER \"\"\n    ISRC GBAFL070021\n    FLAGS SCMS\n"
+      "    INDEX 01 00:02:00\n"
+      "  TRACK 03 AUDIO\n    INDEX 01 00:04:00\n",
+      "x.cue");
+  const DiscMetadata& m = sheet.metadata;
+  EXPECT_EQ(m.catalog, "0652637280326");
+  EXPECT_EQ(m.title, "An Album");
+  EXPECT_EQ(m.performer, "The Band");
+  EXPECT_EQ(m.songwriter, "Writer");  // a quote left open runs to the line's end
+  const std::vector<std::pair<std::string, std::string>> remarks = {{"GENRE", "Art Rock"},
+                                                                    {"DATE", "1999"}};
+  EXPECT_EQ(m.remarks, remarks);
+  ASSERT_EQ(m.tracks.size(), 2u);  // track 3 says nothing of itself
+  const TrackMetadata& one = m.tracks.at(1);
+  EXPECT_EQ(one.title, "One ");
+  EXPECT_EQ(one.isrc, "GBAFL0700213");
+  EXPECT_TRUE(one.pre_emphasis && one.copy_permitted);
+  const TrackMetadata& two = m.tracks.at(2);
+  EXPECT_EQ(two.isrc, "");  // 11 characters
+  EXPECT_FALSE(two.pre_emphasis || two.copy_permitted);
+  // A catalog number of other than 13 digits is none.
+  for (const char* catalog : {"065263728032", "06526372803261", "065263728032X"})
+    EXPECT_EQ(read_cue_sheet(std::string("CATALOG ") + catalog +
+                                 "\nFILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+                             "x.cue")
+                  .metadata.catalog,
+              "")
+        << catalog;
+}
+
 }  // namespace
 }  // namespace tunecut::cdclip

@@ -383,7 +383,17 @@ class Reader {
       if (token.kind == Token::open) ++depth;
       if (token.kind == Token::close) --depth;
       block += ' ';
-      block += token.kind == Token::string ? "\"" + token.text + "\"" : token.text;
+      if (token.kind != Token::string) {
+        block += token.text;
+        continue;
+      }
+      // A string quoted again, its quotes and backslashes escaped, so the block reads back.
+      block += '"';
+      for (char c : token.text) {
+        if (c == '"' || c == '\\') block += '\\';
+        block += c;
+      }
+      block += '"';
     } while (depth > 0);
     return block;
   }

@@ -103,6 +103,8 @@ CueLayout lay_out_cue_sheet(const CueSheet& sheet, const std::vector<CueFileSize
     CueTrackLayout out;
     out.span = disc.tracks[i];
     out.sector_bytes = track.sector_bytes;
+    if (i > 0 && !opens_later_session(image, i))
+      out.held_pregap = static_cast<std::int32_t>(image[i].held_pregap);
     const std::int64_t first = disc.image_first[i];
     const std::int64_t last = first + out.span.length_sectors;
 
@@ -161,11 +163,13 @@ namespace {
 
 class CueDisc final : public Disc {
  public:
-  CueDisc(std::vector<std::unique_ptr<DataFileAudio>> audio, CueLayout&& layout)
+  CueDisc(std::vector<std::unique_ptr<DataFileAudio>> audio, CueLayout&& layout,
+          DiscMetadata metadata)
       : audio_(std::move(audio)),
         layout_(std::move(layout.tracks)),
         hidden_(std::move(layout.hidden)),
-        lead_out_(layout.lead_out_sector) {}
+        lead_out_(layout.lead_out_sector),
+        metadata_(std::move(metadata)) {}
 
   int first_track() const override { return layout_.front().span.number; }
   int last_track() const override { return layout_.back().span.number; }
@@ -174,6 +178,11 @@ class CueDisc final : public Disc {
   std::int32_t lead_out_sector() const override { return lead_out_; }
   bool set_speed(int) override { return true; }
   std::int32_t hidden_track_sectors() const override { return hidden_.span.length_sectors; }
+  DiscMetadata metadata() const override { return metadata_; }
+  std::int32_t held_pregap_sectors(int number) const override {
+    const CueTrackLayout* layout = find(number);
+    return layout ? layout->held_pregap : 0;
+  }
 
   TrackSpan track(int number) const override {
     const CueTrackLayout* layout = find(number);
@@ -246,6 +255,7 @@ class CueDisc final : public Disc {
   std::vector<CueTrackLayout> layout_;
   CueTrackLayout hidden_;
   std::int32_t lead_out_;
+  DiscMetadata metadata_;
 };
 
 }  // namespace
@@ -260,7 +270,7 @@ std::unique_ptr<Disc> open_cue_disc(const std::string& path) {
     sizes.push_back({data, audio.back()->bytes(), audio.back()->is_raw()});
   }
   auto layout = lay_out_cue_sheet(sheet, sizes);
-  return std::make_unique<CueDisc>(std::move(audio), std::move(layout));
+  return std::make_unique<CueDisc>(std::move(audio), std::move(layout), sheet.metadata);
 }
 
 }  // namespace tunecut::cdclip

@@ -35,6 +35,7 @@ struct CueTrackLayout {
   TrackSpan span;
   int sector_bytes = 0;
   std::vector<CuePiece> pieces;
+  std::int32_t held_pregap = 0;  // sectors of its INDEX 00 at the end of the track before's span
   // Why the files do not hold the whole track, as far as their sizes tell; empty when
   // they do.
   std::string missing;

@@ -10,6 +10,7 @@
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/disc_addresses.h"
 #include "cdclip/disc/failure.h"
+#include "cdclip/formats/toc_metadata.h"
 #include "cdclip/image/data_file_audio.h"
 #include "cdclip/image/image_file.h"
 
@@ -183,6 +184,7 @@ TocLayout lay_out_toc(const TocFile& toc, const std::vector<std::vector<TocSourc
   }
 
   TocLayout layout;
+  std::vector<std::int32_t> held_pregaps(count, 0);
   for (std::size_t t = 0; t < count; ++t) {
     const TocTrack& track = toc.tracks[t];
     TocTrackLayout out;
@@ -190,9 +192,14 @@ TocLayout lay_out_toc(const TocFile& toc, const std::vector<std::vector<TocSourc
     out.span.is_audio = track.is_audio;
     out.span.first_sector = static_cast<std::int32_t>(start[t]);
     std::int64_t end = begin[t + 1];
+    std::int64_t next_held_pregap = 0;
     if (track.is_audio && t + 1 < count && toc.tracks[t + 1].is_audio)
-      end += static_cast<std::int64_t>(data[t + 1].held_pregap_bytes / bytes_per_sector);
+      next_held_pregap =
+          static_cast<std::int64_t>(data[t + 1].held_pregap_bytes / bytes_per_sector);
+    end += next_held_pregap;
     if (t == last_audio && session_end) end = *session_end;
+    if (t + 1 < count && end > begin[t + 1])
+      held_pregaps[t + 1] = static_cast<std::int32_t>(end - begin[t + 1]);
     out.span.length_sectors = static_cast<std::int32_t>(end - start[t]);
     if (track.is_audio) {
       const std::uint64_t span_bytes = sector_bytes(out.span.length_sectors);
@@ -207,6 +214,7 @@ TocLayout lay_out_toc(const TocFile& toc, const std::vector<std::vector<TocSourc
     }
     layout.tracks.push_back(std::move(out));
   }
+  for (std::size_t t = 0; t < count; ++t) layout.tracks[t].held_pregap = held_pregaps[t];
   layout.lead_out_sector = static_cast<std::int32_t>(begin[count]);
 
   // Hidden track one: the audio of track 1's pregap, when its files hold all of it.
@@ -225,8 +233,9 @@ namespace {
 
 class TocDisc final : public Disc {
  public:
-  TocDisc(std::vector<std::unique_ptr<DataFileAudio>> audio, TocLayout layout)
-      : audio_(std::move(audio)), layout_(std::move(layout)) {}
+  TocDisc(std::vector<std::unique_ptr<DataFileAudio>> audio, TocLayout layout,
+          DiscMetadata metadata)
+      : audio_(std::move(audio)), layout_(std::move(layout)), metadata_(std::move(metadata)) {}
 
   int first_track() const override { return 1; }
   int last_track() const override { return static_cast<int>(layout_.tracks.size()); }
@@ -234,6 +243,11 @@ class TocDisc final : public Disc {
   bool set_speed(int) override { return true; }
   std::int32_t lead_out_sector() const override { return layout_.lead_out_sector; }
   std::int32_t hidden_track_sectors() const override { return layout_.hidden.span.length_sectors; }
+  DiscMetadata metadata() const override { return metadata_; }
+  std::int32_t held_pregap_sectors(int number) const override {
+    const TocTrackLayout* layout = find(number);
+    return layout ? layout->held_pregap : 0;
+  }
 
   TrackSpan track(int number) const override {
     const TocTrackLayout* layout = find(number);
@@ -295,6 +309,7 @@ class TocDisc final : public Disc {
 
   std::vector<std::unique_ptr<DataFileAudio>> audio_;
   TocLayout layout_;
+  DiscMetadata metadata_;
 };
 
 }  // namespace
@@ -348,7 +363,7 @@ std::unique_ptr<Disc> open_toc_disc(const std::string& path) {
     files.push_back(std::move(of_track));
   }
   TocLayout layout = lay_out_toc(toc, files, path);
-  return std::make_unique<TocDisc>(std::move(audio), std::move(layout));
+  return std::make_unique<TocDisc>(std::move(audio), std::move(layout), toc_metadata(toc));
 }
 
 }  // namespace tunecut::cdclip

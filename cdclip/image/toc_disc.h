@@ -36,6 +36,7 @@ struct TocPiece {
 struct TocTrackLayout {
   TrackSpan span;
   std::vector<TocPiece> pieces;  // the span's bytes in order (audio tracks)
+  std::int32_t held_pregap = 0;  // sectors of its pregap at the end of the track before's span
   // Why the image does not hold the whole track; empty when it does.
   std::string missing;
 };

@@ -14,6 +14,7 @@ std::vector<std::pair<std::string, std::string>> metadata_fields(const DiscMetad
   add("title", metadata.title);
   add("performer", metadata.performer);
   add("songwriter", metadata.songwriter);
+  for (const auto& [key, value] : metadata.remarks) add("REM " + key, value);
   for (const auto& [number, track] : metadata.tracks) {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "track %02d ", number);

@@ -1,8 +1,8 @@
-// cdclip.log's records, as text: a disc record (the source, the read offset, the TOC and
-// the disc's ids) and a track record (the copy's sums, re-reads, verdict and outcome),
-// each a line 'disc:' or 'track:' and then lines '  key: value', sealed by a last line
-// '  sha256: HEX' with the SHA-256 of the whole log before that line; and the check of
-// those seals.
+// cdclip.log's records, as text: a disc record (the source, the read offset, the TOC, the
+// disc's ids and its metadata: MCN, CD-TEXT, ISRCs, flags) and a track record (the copy's sums,
+// re-reads, verdict and outcome), each a line 'disc:' or 'track:' and then lines '  key: value',
+// sealed by a last line '  sha256: HEX' with the SHA-256 of the whole log before that line; and the
+// check of those seals.
 #pragma once
 
 #include <chrono>
@@ -26,7 +26,8 @@ struct LogDisc {
   // Where the read offset came from: 'set' (CDCLIP_READ_OFFSET) or 'none'.
   std::string read_offset_source;
   DiscToc toc;
-  DiscMetadata metadata;  // MCN, CD-TEXT, ISRCs and flags, after the ids
+  DiscMetadata metadata;  // what the disc or the image's sheet says of itself: MCN, CD-TEXT,
+                          // ISRCs, flags, remarks
 };
 
 struct LogTrack {
