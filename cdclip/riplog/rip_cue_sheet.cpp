@@ -113,7 +113,7 @@ std::function<std::string(int)> rip_file_names(const std::string& wav_name, int 
   const bool numbered =
       begin < end && end - begin <= 9 && std::stoi(name.substr(begin, end - begin)) == track;
   return [=](int number) {
-    if (number == track) return name;
+    if (number == track) return std::string(name);  // a copy: the lambda runs again
     char digits[16];
     if (!numbered) {
       std::snprintf(digits, sizeof digits, "%03d", number);
