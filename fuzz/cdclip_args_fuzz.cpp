@@ -1,10 +1,10 @@
 // Fuzzes the extractor's command-line reader. Input: arguments separated by NUL bytes.
-// Invariants: an accepted copy holds one plain file name, a track from 1 to 99 and a speed
-// of 1 or more, and reads back the same from its own plain form; /toc, /checklog and
-// /offset come from the words that ask for them, with no track (and /toc no file, /offset
-// no file, /checklog its log's name); a refusal is one printable line; a request for the
-// usage or the version comes from a word that asks for it and carries neither arguments
-// nor an error.
+// Invariants: an accepted copy holds one plain file name, a track from 0 (hidden track
+// one) to 99 and a speed of 1 or more, and reads back the same from its own plain form;
+// /toc, /checklog and /offset come from the words that ask for them, with no track (and
+// /toc no file, /offset no file, /checklog its log's name); a refusal is one printable
+// line; a request for the usage or the version comes from a word that asks for it and
+// carries neither arguments nor an error.
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (a.wav_name.empty() || a.wav_name.front() == '/') std::abort();
   if (a.wav_name.find_first_of(" \t\r\n") != std::string::npos) std::abort();
-  if (a.track < 1 || a.track > 99) std::abort();
+  if (a.track < 0 || a.track > 99) std::abort();
   if (a.speed && (*a.speed < 1 || *a.speed > tunecut::cdclip::max_speed)) std::abort();
 
   std::vector<std::string> plain = {a.wav_name, "/track=" + std::to_string(a.track), "/wav"};
