@@ -257,6 +257,14 @@ std::string read_fixture(const std::string& name) {
   return text;
 }
 
+// The fixture `name` in `dir` over sparse data files; its path.
+fs::path place_fixture(const TempDir& dir, const std::string& name) {
+  const std::string text = read_fixture(name);
+  write_sparse_data_files(dir.path(), text);
+  dir.write(name, text);
+  return dir.path() / name;
+}
+
 TEST(TocImages, GiveTheIdsOfTheRealDiscs) {
   // The ids that whipper's tests give for these TOC files (the AccurateRip file names, or
   // the CDDB id of cd-discid on the disc), and the CDDB ids of EAC's sheets of the discs.
@@ -278,10 +286,7 @@ TEST(TocImages, GiveTheIdsOfTheRealDiscs) {
   for (const auto& d : discs) {
     SCOPED_TRACE(d.file);
     TempDir dir;
-    const std::string text = read_fixture(d.file);
-    write_sparse_data_files(dir.path(), text);
-    dir.write(d.file, text);
-    const fs::path toc = dir.path() / d.file;
+    const fs::path toc = place_fixture(dir, d.file);
     const auto disc = opened(toc);
     if (!disc) continue;
     const AccurateRipId id = accuraterip_id(disc_toc(*disc));
@@ -315,10 +320,7 @@ TEST(TocImages, EndTheAudioOfEnhancedCdsWhereTheDiscsAudioSessionEnds) {
   for (const auto& d : discs) {
     SCOPED_TRACE(d.file);
     TempDir dir;
-    const std::string text = read_fixture(d.file);
-    write_sparse_data_files(dir.path(), text);
-    dir.write(d.file, text);
-    const auto disc = opened(dir.path() / d.file);
+    const auto disc = opened(place_fixture(dir, d.file));
     ASSERT_TRUE(disc);
     const TrackSpan last_audio = disc->track(d.last_audio);
     EXPECT_EQ(last_audio.first_sector + last_audio.length_sectors, d.audio_end - 150);
