@@ -96,7 +96,7 @@ struct DriveCounts {
   std::int64_t disc_reads = 0;     // sectors of them read from the disc, not the cache
   std::int64_t far_seeks = 0;
   std::int64_t medium_errors = 0;     // reads refused with MEDIUM ERROR
-  std::int64_t subchannel_reads = 0;  // READ CD commands that asked for the Q sub-channel
+  std::int64_t subchannel_reads = 0;  // READ CD commands asking for a sub-channel, refused ones too
 };
 
 struct DiscTrack {

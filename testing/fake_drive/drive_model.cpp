@@ -421,7 +421,8 @@ CommandStatus FakeDriveModel::read_cd(std::span<const std::uint8_t> cdb,
   const auto lba = static_cast<std::int32_t>(get32(cdb, 2));
   const auto count = static_cast<std::int32_t>(cdb[6] << 16 | cdb[7] << 8 | cdb[8]);
   const int c2 = (cdb[9] >> 1) & 0x03;
-  const int subchannel = cdb[10] & 0x07;  // 010b: formatted Q
+  const int subchannel = cdb[10] & 0x07;            // 010b: formatted Q
+  if (subchannel != 0) ++counts_.subchannel_reads;  // refused ones too
   if (c2 == 3 || (type != 0 && type != 1) || (subchannel != 0 && subchannel != 2) ||
       (subchannel == 2 && !config_.setup.subchannel_q))
     return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
@@ -450,7 +451,6 @@ CommandStatus FakeDriveModel::read_blocks(std::span<const std::uint8_t> cdb,
 CommandStatus FakeDriveModel::read_audio(std::int32_t lba, std::int32_t count, C2Request c2,
                                          bool fua, std::span<std::uint8_t> out, bool with_q) {
   ++counts_.read_commands;
-  if (with_q) ++counts_.subchannel_reads;
   const auto& setup = config_.setup;
   const std::size_t c2_extra = c2 == C2Request::none       ? 0
                                : c2 == C2Request::pointers ? c2_bytes
