@@ -255,7 +255,7 @@ std::string format_counts(const DriveCounts& counts) {
   out << "read_commands " << counts.read_commands << "\nsectors_read " << counts.sectors_read
       << "\ndisc_reads " << counts.disc_reads << "\nfar_seeks " << counts.far_seeks
       << "\nmedium_errors " << counts.medium_errors << "\nsubchannel_reads "
-      << counts.subchannel_reads << "\n";
+      << counts.subchannel_reads << "\ndisc_queries " << counts.disc_queries << "\n";
   return out.str();
 }
 
@@ -276,6 +276,8 @@ DriveCounts read_counts(std::string_view text) {
       n.medium_errors = v;
     else if (key == "subchannel_reads")
       n.subchannel_reads = v;
+    else if (key == "disc_queries")
+      n.disc_queries = v;
   });
   return n;
 }

@@ -95,8 +95,10 @@ struct DriveCounts {
   std::int64_t sectors_read = 0;   // sectors delivered by them (refused ones do not count)
   std::int64_t disc_reads = 0;     // sectors of them read from the disc, not the cache
   std::int64_t far_seeks = 0;
-  std::int64_t medium_errors = 0;     // reads refused with MEDIUM ERROR
-  std::int64_t subchannel_reads = 0;  // READ CD commands asking for a sub-channel, refused ones too
+  std::int64_t medium_errors = 0;  // reads refused with MEDIUM ERROR
+  std::int64_t subchannel_reads = 0;
+  // READ SUB-CHANNEL, READ TOC of CD-TEXT and CDROM_GET_MCN: what the disc says of itself
+  std::int64_t disc_queries = 0;  // READ CD commands asking for a sub-channel, refused ones too
 };
 
 struct DiscTrack {

@@ -182,8 +182,10 @@ CommandStatus FakeDriveModel::command(std::span<const std::uint8_t> cdb,
     case 0xA8:
       return read_blocks(cdb, data, true);
     case 0x42:
+      ++counts_.disc_queries;
       return read_subchannel(cdb, data);
     case 0x43:
+      if (cdb.size() > 2 && (cdb[2] & 0x0f) == 5) ++counts_.disc_queries;  // CD-TEXT
       return read_toc(cdb, data);
     case 0x46:
       return get_configuration(cdb, data);

@@ -76,6 +76,8 @@ class FakeDriveModel {
   std::uint8_t track_control(const DiscTrack& t) const;
   const DriveCounts& counts() const { return counts_; }
   void set_counts(const DriveCounts& counts) { counts_ = counts; }
+  // One more question of what the disc says of itself, asked by an ioctl (CDROM_GET_MCN).
+  void count_disc_query() { ++counts_.disc_queries; }
 
  private:
   struct Sector {
