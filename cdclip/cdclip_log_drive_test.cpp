@@ -265,5 +265,16 @@ TEST_F(CdclipLogDrive, TheCueSheetOfADrivesRipGivesTheDrivesDiscBack) {
   }
 }
 
+TEST_F(CdclipLogDrive, WithoutACacheFolderEachRunAsksTheDrive) {
+  FakeDrive drive(dir.path(), files.cue, {});
+  const Env no_cache = {{"XDG_CACHE_HOME", std::nullopt}, {"HOME", std::nullopt}};
+  ASSERT_EQ(cdclip(drive, {"/toc"}, no_cache).exit_code, 0);
+  const auto first = drive.counts();
+  EXPECT_EQ(first.subchannel_reads, 2) << "one read before each track after the first";
+  ASSERT_EQ(cdclip(drive, {"/toc"}, no_cache).exit_code, 0);
+  EXPECT_EQ(drive.counts().subchannel_reads, 2 * first.subchannel_reads);
+  EXPECT_EQ(drive.counts().disc_queries, 2 * first.disc_queries);
+}
+
 }  // namespace
 }  // namespace tunecut::cdclip
