@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "testing/cdclip/disc_image_writer.h"
 #include "testing/fake_drive/fake_drive.h"
@@ -45,6 +47,13 @@ class CdclipLogDrive : public ::testing::Test {
   std::vector<std::int32_t> lengths;
   DiscImageFiles files;
 };
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // The final line's field, from `name` to the next comma.
 std::string field(const std::string& line, const std::string& name) {
@@ -165,30 +174,106 @@ TEST_F(CdclipLogDrive, ADiscThatSaysNothingOfItselfHasOnlyItsFlags) {
   EXPECT_NE(toc.out.find("\nhidden track one: none\n"), std::string::npos) << toc.out;
 }
 
+// The listing's line of pregaps.
+std::string pregaps_line(const std::string& listing) {
+  const std::size_t at = listing.find("\npregaps: ");
+  if (at == std::string::npos) return "";
+  return listing.substr(at + 1, listing.find('\n', at + 1) - at - 1);
+}
+
 TEST_F(CdclipLogDrive, TheCueSheetOfADrivesRipGivesTheDrivesDiscBack) {
-  FakeDrive drive(dir.path(), files.cue, {});
-  std::filesystem::create_directories(dir / "rip");
-  std::vector<std::string> finals;
-  for (int k = 1; k <= 3; ++k) {
-    const std::string n = std::to_string(k);
-    const ProgramResult r = cdclip(drive, {"rip/TRACK00" + n + ".wav", "/track=" + n, "/wav"},
-                                   {{"CDCLIP_READ_OFFSET", "+6"}, {"CDCLIP_CUE", "1"}});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    finals.push_back(r.err);
+  tunecut::testing::FakeDriveSetup noisy_q;
+  noisy_q.q_lag_sectors = 2;
+  noisy_q.q_crc_error_share = 0.1;
+  tunecut::testing::FakeDriveSetup no_q;
+  no_q.subchannel_q = false;
+  const struct {
+    const char* name;
+    std::int32_t pregap;
+    tunecut::testing::FakeDriveSetup setup;
+    const char* pregaps;  // the listing's line from the drive
+  } cases[] = {
+      {"no pregaps", 0, {}, "pregaps: none"},
+      {"two-second pregaps, a noisy Q that lags", 150, noisy_q,
+       "pregaps: track 02 150 sectors (00:02:00), track 03 150 sectors (00:02:00)"},
+      {"a drive that gives no Q", 150, no_q,
+       "pregaps: unknown (the drive gave no usable Q sub-channel)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path folder = dir / c.name;
+    std::filesystem::create_directories(folder / "rip");
+    DiscImageLayout layout{lengths, {}, "disc.cue", ""};
+    layout.pregap_sectors = c.pregap;
+    const DiscImageFiles image = write_disc_image(folder, layout);
+    FakeDrive drive(folder, image.cue, {}, c.setup);
+    auto run_cdclip = [&](const std::vector<std::string>& args, const Env& env) {
+      auto run = tunecut::testing::built_program("cdclip", args, folder);
+      run.env = drive.env();
+      run.env["CDCLIP_LOG"] = "";
+      for (const auto& [k, v] : env) run.env[k] = v;
+      return run_program(run);
+    };
+    std::vector<std::string> finals;
+    tunecut::testing::DriveCounts after_first;
+    for (int k = 1; k <= 3; ++k) {
+      const std::string n = std::to_string(k);
+      const ProgramResult r = run_cdclip({"rip/TRACK00" + n + ".wav", "/track=" + n, "/wav"},
+                                         {{"CDCLIP_READ_OFFSET", "+6"}, {"CDCLIP_CUE", "1"}});
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      finals.push_back(r.err);
+      if (k == 1) after_first = drive.counts();
+    }
+    // The first run asked the drive; the later ones read what it kept.
+    EXPECT_GT(after_first.subchannel_reads, 0);
+    EXPECT_GT(after_first.disc_queries, 0);
+    EXPECT_EQ(drive.counts().subchannel_reads, after_first.subchannel_reads);
+    EXPECT_EQ(drive.counts().disc_queries, after_first.disc_queries);
+
+    const ProgramResult toc = run_cdclip({"/toc"}, {});
+    ASSERT_EQ(toc.exit_code, 0) << toc.err;
+    EXPECT_EQ(pregaps_line(toc.out), c.pregaps) << toc.out;
+    EXPECT_EQ(drive.counts().subchannel_reads, after_first.subchannel_reads);
+
+    const std::string sheet = read_file(folder / "rip/cdclip.cue");
+    std::size_t index00 = 0;
+    for (std::size_t at = sheet.find("INDEX 00"); at != std::string::npos;
+         at = sheet.find("INDEX 00", at + 1))
+      ++index00;
+    EXPECT_EQ(index00,
+              std::string_view(c.pregaps).find("track 02") != std::string_view::npos ? 2u : 0u)
+        << sheet;
+
+    Env from_sheet = {{"CDCLIP_DEVICE", (folder / "rip/cdclip.cue").string()},
+                      {"CDCLIP_LOG", (folder / "again.log").string()},
+                      {"LD_PRELOAD", std::nullopt}};
+    const ProgramResult again = run_cdclip({"again.wav", "/track=2", "/wav"}, from_sheet);
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    for (const char* sum : {"CRC32 ", "AccurateRip v1 ", " v2 "})
+      EXPECT_EQ(field(again.err, sum), field(finals[1], sum)) << sum;
+    const auto from_drive = log_records(read_file(folder / "rip/cdclip.log")).at(0);
+    const auto from_cue = log_records(read_file(folder / "again.log")).at(0);
+    for (const char* key : {"tracks", "track 01", "track 02", "track 03", "lead-out",
+                            "AccurateRip id", "CDDB id", "MusicBrainz disc id"})
+      EXPECT_EQ(from_cue.at(key), from_drive.at(key)) << key;
+    const ProgramResult sheet_toc = run_cdclip({"/toc"}, from_sheet);
+    ASSERT_EQ(sheet_toc.exit_code, 0) << sheet_toc.err;
+    if (c.setup.subchannel_q)
+      EXPECT_EQ(pregaps_line(sheet_toc.out), c.pregaps) << sheet_toc.out;
+    else
+      EXPECT_EQ(pregaps_line(sheet_toc.out), "pregaps: none") << sheet_toc.out;
   }
-  auto run =
-      tunecut::testing::built_program("cdclip", {"again.wav", "/track=2", "/wav"}, dir.path());
-  run.env = {{"CDCLIP_DEVICE", (dir / "rip/cdclip.cue").string()},
-             {"CDCLIP_LOG", (dir / "again.log").string()}};
-  const ProgramResult again = run_program(run);
-  ASSERT_EQ(again.exit_code, 0) << again.err;
-  for (const char* sum : {"CRC32 ", "AccurateRip v1 ", " v2 "})
-    EXPECT_EQ(field(again.err, sum), field(finals[1], sum)) << sum;
-  const auto from_drive = log_records(dir.read("rip/cdclip.log")).at(0);
-  const auto from_sheet = log_records(dir.read("again.log")).at(0);
-  for (const char* key : {"tracks", "track 01", "track 02", "track 03", "lead-out",
-                          "AccurateRip id", "CDDB id", "MusicBrainz disc id"})
-    EXPECT_EQ(from_sheet.at(key), from_drive.at(key)) << key;
+}
+
+TEST_F(CdclipLogDrive, WithoutACacheFolderEachRunAsksTheDrive) {
+  FakeDrive drive(dir.path(), files.cue, {});
+  const Env no_cache = {{"XDG_CACHE_HOME", std::nullopt}, {"HOME", std::nullopt}};
+  ASSERT_EQ(cdclip(drive, {"/toc"}, no_cache).exit_code, 0);
+  const auto first = drive.counts();
+  EXPECT_EQ(first.subchannel_reads, 2) << "one read before each track after the first";
+  ASSERT_EQ(cdclip(drive, {"/toc"}, no_cache).exit_code, 0);
+  EXPECT_EQ(drive.counts().subchannel_reads, 2 * first.subchannel_reads);
+  EXPECT_EQ(drive.counts().disc_queries, 2 * first.disc_queries);
 }
 
 }  // namespace

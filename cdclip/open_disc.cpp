@@ -1,8 +1,10 @@
 // Picks the reader of a disc by what its name is.
 #include "cdclip/open_disc.h"
 
+#include <cstdlib>
 #include <filesystem>
 
+#include "base/sys/cache_folder.h"
 #include "cdclip/drive/libcdio_disc.h"
 #include "cdclip/formats/cue_sheet.h"
 #include "cdclip/formats/toc_file.h"
@@ -21,7 +23,10 @@ std::unique_ptr<Disc> open_disc(const std::string& device, const StopCheck& stop
   // other byte order.
   ec.clear();
   if (has_toc_ending(device) && std::filesystem::exists(device, ec)) return open_toc_disc(device);
-  return open_libcdio_disc(device, stop);
+  // A drive's facts are kept in the cache folder that the database's answers use.
+  return open_libcdio_disc(
+      device, stop,
+      sys::user_cache_folder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"), "cdclip"));
 }
 
 }  // namespace tunecut::cdclip

@@ -68,6 +68,9 @@ class Disc {
     (void)number;
     return 0;
   }
+  // False when the disc could not tell where its pregaps are (a drive that gave no usable
+  // Q sub-channel): held_pregap_sectors() then says 0 for every track.
+  virtual bool pregaps_known() const { return true; }
   // Sets the drive's reading speed; false when the drive refused. An image ignores it.
   virtual bool set_speed(int speed) = 0;
   // Reads up to `count` sectors of `track` starting at `sector` (a disc address inside the

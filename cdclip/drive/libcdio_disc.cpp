@@ -4,14 +4,19 @@
 #include <cdio/cdio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/failure.h"
 #include "cdclip/drive/cdio_messages.h"
 #include "cdclip/drive/drive_audio.h"
+#include "cdclip/drive/drive_facts.h"
 #include "cdclip/drive/drive_metadata.h"
+#include "cdclip/drive/drive_pregaps.h"
+#include "cdclip/drive/drive_q_reads.h"
 #include "cdclip/image/libcdio_files.h"
 
 namespace tunecut::cdclip {
@@ -29,7 +34,9 @@ struct CloseCdio {
 
 class LibcdioDisc final : public Disc {
  public:
-  LibcdioDisc(const std::string& device, const StopCheck& stop) {
+  LibcdioDisc(const std::string& device, const StopCheck& stop,
+              std::optional<std::string> facts_folder)
+      : stop_(stop), facts_folder_(std::move(facts_folder)) {
     keep_library_messages();
     if (device.empty())
       open_default_drive();
@@ -57,14 +64,16 @@ class LibcdioDisc final : public Disc {
   bool is_image() const override { return is_image_; }
   // A drive's, asked once when first wanted: READ SUB-CHANNEL of each ISRC takes a drive
   // a moment, which a listing of the offset or a copy without a log need not wait for.
-  DiscMetadata metadata() const override {
-    if (!drive_) return {};
-    if (!metadata_) {
-      metadata_ = read_drive_metadata(cdio_, first_, last_);
-      clear_library_message();  // a drive without CD-TEXT or sub-channel data is no fault
-    }
-    return *metadata_;
+  DiscMetadata metadata() const override { return drive_ ? facts().metadata : DiscMetadata{}; }
+  // A track's pregap lies at the end of the copy of the track before it.
+  std::int32_t held_pregap_sectors(int number) const override {
+    if (!drive_) return 0;
+    const auto it = facts().pregaps.find(number);
+    return it == facts().pregaps.end() ? 0 : it->second;
   }
+  // False when the drive gave no Q sub-channel that settled its pregaps; an NRG image
+  // knows of none.
+  bool pregaps_known() const override { return !drive_ || facts().pregaps_known; }
 
   // A drive reads the program area from sector 0 on, before track 1 too.
   std::int32_t hidden_track_sectors() const override {
@@ -164,20 +173,56 @@ class LibcdioDisc final : public Disc {
     }
   }
 
+  // The drive's facts beyond its TOC, once: from the cache folder when kept there, else
+  // asked of the drive and kept. A search for pregaps that fails leaves them unknown; the
+  // copy's audio does not depend on them.
+  const DriveFacts& facts() const {
+    if (facts_) return *facts_;
+    std::vector<TrackSpan> tracks;
+    for (int number = first_; number <= last_; ++number) tracks.push_back(track(number));
+    const std::string key = drive_toc_key(tracks, lead_out_sector());
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    if (facts_folder_) {
+      if (auto kept = load_drive_facts(*facts_folder_, key, now)) return facts_.emplace(*kept);
+    }
+    DriveFacts asked;
+    asked.metadata = read_drive_metadata(cdio_, first_, last_);
+    clear_library_message();  // a drive without CD-TEXT or sub-channel data is no fault
+    bool stopped = false;
+    try {
+      const auto reads = drive_q_reads(cdio_);
+      const DrivePregaps pregaps = find_drive_pregaps(tracks, *reads, stop_);
+      asked.pregaps_known = pregaps.known;
+      asked.pregaps = pregaps.sectors;
+      stopped = pregaps.stopped;
+    } catch (const std::exception&) {  // no memory for the reads: no pregaps known
+      asked.pregaps_known = false;
+      asked.pregaps.clear();
+    }
+    clear_library_message();
+    if (facts_folder_ && !stopped) store_drive_facts(*facts_folder_, key, asked, now);
+    return facts_.emplace(std::move(asked));
+  }
+
   // Destroyed in reverse order: the drive's audio, then libcdio.
   std::unique_ptr<CdIo_t, CloseCdio> cdio_handle_;
   std::unique_ptr<DriveAudio> drive_;
   CdIo_t* cdio_ = nullptr;
   std::string name_;
   bool is_image_ = false;
-  mutable std::optional<DiscMetadata> metadata_;
+  StopCheck stop_;
+  std::optional<std::string> facts_folder_;
+  mutable std::optional<DriveFacts> facts_;
   int first_ = 1, last_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Disc> open_libcdio_disc(const std::string& device, const StopCheck& stop) {
-  return std::make_unique<LibcdioDisc>(device, stop);
+std::unique_ptr<Disc> open_libcdio_disc(const std::string& device, const StopCheck& stop,
+                                        std::optional<std::string> facts_folder) {
+  return std::make_unique<LibcdioDisc>(device, stop, std::move(facts_folder));
 }
 
 }  // namespace tunecut::cdclip

@@ -107,6 +107,8 @@ std::string format_config(const DriveConfig& config) {
   for (const auto& t : config.tracks)
     out << "track " << t.number << ' ' << (t.audio ? "audio" : "data") << ' ' << t.first_sector
         << ' ' << t.length_sectors << "\n";
+  for (const auto& t : config.tracks)
+    if (t.pregap_sectors > 0) out << "pregap " << t.number << ' ' << t.pregap_sectors << "\n";
   const auto& f = config.faults;
   out << "read_offset " << f.read_offset << "\njitter " << f.jitter_share << ' '
       << f.jitter_max_samples << "\ndrop " << f.drop_share << ' ' << f.drop_max_samples << "\nseed "
@@ -120,7 +122,8 @@ std::string format_config(const DriveConfig& config) {
       << d.cache_sectors << "\ncache_segments " << d.cache_segments << "\nfua_ignored "
       << d.fua_ignored << "\nbuffer_kb " << d.buffer_kb << "\nfar_seek_sectors "
       << d.far_seek_sectors << "\noverread_lead_in " << d.overread_lead_in << "\noverread_lead_out "
-      << d.overread_lead_out << "\n";
+      << d.overread_lead_out << "\nsubchannel_q " << d.subchannel_q << "\nq_crc_errors "
+      << d.q_crc_error_share << "\nq_lag " << d.q_lag_sectors << "\n";
   const DiscText& text = config.text;
   if (!text.mcn.empty()) out << "mcn " << text.mcn << "\n";
   for (const auto& [track, isrc] : text.isrcs) out << "isrc " << track << ' ' << isrc << "\n";
@@ -161,6 +164,13 @@ DriveConfig read_config(std::string_view text) {
       t.first_sector = w.number<std::int32_t>();
       t.length_sectors = w.number<std::int32_t>();
       c.tracks.push_back(t);
+    } else if (key == "pregap") {
+      const int number = w.number<int>();
+      const auto sectors = w.number<std::int32_t>();
+      bool known = false;
+      for (auto& t : c.tracks)
+        if (t.number == number) t.pregap_sectors = sectors, known = true;
+      if (!known || sectors < 0) w.bad();
     } else if (key == "read_offset")
       c.faults.read_offset = w.number<int>();
     else if (key == "jitter") {
@@ -205,6 +215,12 @@ DriveConfig read_config(std::string_view text) {
       c.setup.overread_lead_in = w.flag();
     else if (key == "overread_lead_out")
       c.setup.overread_lead_out = w.flag();
+    else if (key == "subchannel_q")
+      c.setup.subchannel_q = w.flag();
+    else if (key == "q_crc_errors")
+      c.setup.q_crc_error_share = w.number<double>();
+    else if (key == "q_lag")
+      c.setup.q_lag_sectors = w.number<int>();
     else if (key == "mcn")
       c.text.mcn = w.word();
     else if (key == "isrc") {
@@ -238,7 +254,8 @@ std::string format_counts(const DriveCounts& counts) {
   std::ostringstream out;
   out << "read_commands " << counts.read_commands << "\nsectors_read " << counts.sectors_read
       << "\ndisc_reads " << counts.disc_reads << "\nfar_seeks " << counts.far_seeks
-      << "\nmedium_errors " << counts.medium_errors << "\n";
+      << "\nmedium_errors " << counts.medium_errors << "\nsubchannel_reads "
+      << counts.subchannel_reads << "\ndisc_queries " << counts.disc_queries << "\n";
   return out.str();
 }
 
@@ -257,12 +274,17 @@ DriveCounts read_counts(std::string_view text) {
       n.far_seeks = v;
     else if (key == "medium_errors")
       n.medium_errors = v;
+    else if (key == "subchannel_reads")
+      n.subchannel_reads = v;
+    else if (key == "disc_queries")
+      n.disc_queries = v;
   });
   return n;
 }
 
 std::vector<DiscTrack> cue_tracks(std::string_view cue, std::uint64_t bin_bytes) {
   std::vector<DiscTrack> tracks;
+  std::vector<std::int32_t> index00;  // each track's INDEX 00, -1 without one
   each_line(cue, [&](std::string_view key, std::string_view rest, std::string_view line) {
     Words w(rest, line);
     if (key == "TRACK") {
@@ -270,8 +292,11 @@ std::vector<DiscTrack> cue_tracks(std::string_view cue, std::uint64_t bin_bytes)
       t.number = w.number<int>();
       t.audio = w.word() == "AUDIO";
       tracks.push_back(t);
+      index00.push_back(-1);
     } else if (key == "INDEX" && !tracks.empty()) {
-      if (w.number<int>() == 1) tracks.back().first_sector = msf_sectors(w.word());
+      const int index = w.number<int>();
+      if (index == 1) tracks.back().first_sector = msf_sectors(w.word());
+      if (index == 0) index00.back() = msf_sectors(w.word());
     }
   });
   if (tracks.empty()) throw std::runtime_error("cue sheet: no tracks");
@@ -279,6 +304,11 @@ std::vector<DiscTrack> cue_tracks(std::string_view cue, std::uint64_t bin_bytes)
   for (std::size_t i = 0; i < tracks.size(); ++i)
     tracks[i].length_sectors =
         (i + 1 < tracks.size() ? tracks[i + 1].first_sector : end) - tracks[i].first_sector;
+  // Track 1's INDEX 00 is hidden track one audio, which the drive reads as the program
+  // area before track 1; a later track's is its pregap, at the end of the track before.
+  for (std::size_t i = 1; i < tracks.size(); ++i)
+    if (index00[i] >= 0 && index00[i] < tracks[i].first_sector)
+      tracks[i].pregap_sectors = tracks[i].first_sector - index00[i];
   return tracks;
 }
 

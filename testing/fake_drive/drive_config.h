@@ -80,6 +80,13 @@ struct FakeDriveSetup {
   // offset, the lead-in, the lead-out) are silence.
   bool overread_lead_in = false;
   bool overread_lead_out = false;
+  // READ CD's formatted Q sub-channel (selection 010b): refused with ILLEGAL REQUEST /
+  // INVALID FIELD IN CDB unless offered. A share of the frames comes with a bad CRC (a
+  // new draw on every read), and the Q may lag the audio: the frame delivered with sector
+  // s is the one of sector s - q_lag_sectors.
+  bool subchannel_q = true;
+  double q_crc_error_share = 0;
+  int q_lag_sectors = 0;
 };
 
 // What the drive has done, as counted by every process that read it so far.
@@ -89,6 +96,9 @@ struct DriveCounts {
   std::int64_t disc_reads = 0;     // sectors of them read from the disc, not the cache
   std::int64_t far_seeks = 0;
   std::int64_t medium_errors = 0;  // reads refused with MEDIUM ERROR
+  std::int64_t subchannel_reads = 0;
+  // READ SUB-CHANNEL, READ TOC of CD-TEXT and CDROM_GET_MCN: what the disc says of itself
+  std::int64_t disc_queries = 0;  // READ CD commands asking for a sub-channel, refused ones too
 };
 
 struct DiscTrack {
@@ -96,6 +106,8 @@ struct DiscTrack {
   bool audio = true;
   std::int32_t first_sector = 0;
   std::int32_t length_sectors = 0;
+  // Sectors of its pregap (INDEX 00) right before first_sector; their Q names this track.
+  std::int32_t pregap_sectors = 0;
 };
 
 // What the disc says of itself beside its audio: the catalog number (READ SUB-CHANNEL and
@@ -134,7 +146,8 @@ std::string format_counts(const DriveCounts& counts);
 DriveCounts read_counts(std::string_view text);  // missing or unreadable lines: 0
 
 // The track table of a cue sheet as make_disc_image writes it (one BINARY file, TRACK and
-// INDEX 01 lines), the last track ending with the data file of `bin_bytes` bytes.
+// INDEX 00 and INDEX 01 lines), the last track ending with the data file of `bin_bytes`
+// bytes.
 std::vector<DiscTrack> cue_tracks(std::string_view cue, std::uint64_t bin_bytes);
 // The data file that the cue sheet names.
 std::string cue_bin_name(std::string_view cue);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "testing/fake_drive/cd_text_packs.h"
+#include "testing/fake_drive/q_frames.h"
 
 namespace tunecut::testing {
 namespace {
@@ -181,8 +182,10 @@ CommandStatus FakeDriveModel::command(std::span<const std::uint8_t> cdb,
     case 0xA8:
       return read_blocks(cdb, data, true);
     case 0x42:
+      ++counts_.disc_queries;
       return read_subchannel(cdb, data);
     case 0x43:
+      if (cdb.size() > 2 && (cdb[2] & 0x0f) == 5) ++counts_.disc_queries;  // CD-TEXT
       return read_toc(cdb, data);
     case 0x46:
       return get_configuration(cdb, data);
@@ -359,13 +362,7 @@ CommandStatus FakeDriveModel::read_toc(std::span<const std::uint8_t> cdb,
 }
 
 std::uint8_t FakeDriveModel::track_control(const DiscTrack& t) const {
-  if (!t.audio) return 0x04;
-  const auto flag = [&](const std::map<int, bool>& flags) {
-    const auto it = flags.find(t.number);
-    return it != flags.end() && it->second;
-  };
-  return static_cast<std::uint8_t>((flag(config_.text.pre_emphasis) ? 0x01 : 0) |
-                                   (flag(config_.text.copy_permitted) ? 0x02 : 0));
+  return testing::track_control(config_, t);
 }
 
 CommandStatus FakeDriveModel::read_subchannel(std::span<const std::uint8_t> cdb,
@@ -426,13 +423,16 @@ CommandStatus FakeDriveModel::read_cd(std::span<const std::uint8_t> cdb,
   const auto lba = static_cast<std::int32_t>(get32(cdb, 2));
   const auto count = static_cast<std::int32_t>(cdb[6] << 16 | cdb[7] << 8 | cdb[8]);
   const int c2 = (cdb[9] >> 1) & 0x03;
-  if (c2 == 3 || (cdb[10] & 0x07) != 0 || (type != 0 && type != 1))
+  const int subchannel = cdb[10] & 0x07;            // 010b: formatted Q
+  if (subchannel != 0) ++counts_.subchannel_reads;  // refused ones too
+  if (c2 == 3 || (type != 0 && type != 1) || (subchannel != 0 && subchannel != 2) ||
+      (subchannel == 2 && !config_.setup.subchannel_q))
     return CommandStatus::check(sense_illegal_request, asc_invalid_field_in_cdb);
   return read_audio(lba, count,
                     c2 == 0   ? C2Request::none
                     : c2 == 1 ? C2Request::pointers
                               : C2Request::pointers_and_block_error,
-                    false, data);
+                    false, data, subchannel == 2);
 }
 
 CommandStatus FakeDriveModel::read_blocks(std::span<const std::uint8_t> cdb,
@@ -451,12 +451,13 @@ CommandStatus FakeDriveModel::read_blocks(std::span<const std::uint8_t> cdb,
 }
 
 CommandStatus FakeDriveModel::read_audio(std::int32_t lba, std::int32_t count, C2Request c2,
-                                         bool fua, std::span<std::uint8_t> out) {
+                                         bool fua, std::span<std::uint8_t> out, bool with_q) {
   ++counts_.read_commands;
   const auto& setup = config_.setup;
-  const std::size_t extra = c2 == C2Request::none       ? 0
-                            : c2 == C2Request::pointers ? c2_bytes
-                                                        : c2_bytes + 2;
+  const std::size_t c2_extra = c2 == C2Request::none       ? 0
+                               : c2 == C2Request::pointers ? c2_bytes
+                                                           : c2_bytes + 2;
+  const std::size_t extra = c2_extra + (with_q ? q_frame_bytes : 0);
   const std::size_t per_sector = fake_sector_bytes + extra;
   count = std::min<std::int32_t>(count, static_cast<std::int32_t>(out.size() / per_sector));
   const std::int32_t low = setup.overread_lead_in ? -lead_in_sectors : 0;
@@ -491,6 +492,7 @@ CommandStatus FakeDriveModel::read_audio(std::int32_t lba, std::int32_t count, C
   for (std::size_t i = 0; i < sectors.size(); ++i) {
     std::uint8_t* to = out.data() + i * per_sector;
     std::memcpy(to, sectors[i].bytes.data(), fake_sector_bytes);
+    if (with_q) put_q(lba + static_cast<std::int32_t>(i), to + fake_sector_bytes + c2_extra);
     if (c2 == C2Request::none) continue;
     std::vector<std::uint8_t> bits(c2_bytes, 0);
     if (setup.c2 == C2Support::honest) bits = sectors[i].c2;
@@ -505,6 +507,15 @@ CommandStatus FakeDriveModel::read_audio(std::int32_t lba, std::int32_t count, C
   }
   counts_.sectors_read += count;
   return CommandStatus::ok(sectors.size() * per_sector);
+}
+
+void FakeDriveModel::put_q(std::int32_t lba, std::uint8_t* to) {
+  QFrame q = q_frame(config_, lba - config_.setup.q_lag_sectors);
+  ++q_frames_;
+  const std::uint64_t draw = mix(config_.faults.seed ^ mix(q_frames_ * 16 + 7));
+  if (static_cast<double>(draw >> 11) * 0x1p-53 < config_.setup.q_crc_error_share)
+    q[1 + (draw & 7)] ^= static_cast<std::uint8_t>(1 << (draw >> 3 & 7));  // CRC no longer fits
+  std::memcpy(to, q.data(), q.size());
 }
 
 CommandStatus FakeDriveModel::read_from_disc(std::int32_t lba, std::int32_t count,

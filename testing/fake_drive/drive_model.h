@@ -64,9 +64,10 @@ class FakeDriveModel {
 
   // The reading of `count` audio sectors from `lba` as READ CD (and CDROMREADAUDIO) does
   // it: 2352 bytes a sector, followed in each sector by its C2 bytes when asked (294,
-  // or the 294, the block error byte and a pad byte). `fua` goes around the cache.
+  // or the 294, the block error byte and a pad byte), then its 16 bytes of formatted Q
+  // when `with_q`. `fua` goes around the cache.
   CommandStatus read_audio(std::int32_t lba, std::int32_t count, C2Request c2, bool fua,
-                           std::span<std::uint8_t> out);
+                           std::span<std::uint8_t> out, bool with_q = false);
 
   const std::vector<DiscTrack>& tracks() const { return config_.tracks; }
   std::int32_t lead_out() const;  // the first sector after the last track
@@ -75,6 +76,8 @@ class FakeDriveModel {
   std::uint8_t track_control(const DiscTrack& t) const;
   const DriveCounts& counts() const { return counts_; }
   void set_counts(const DriveCounts& counts) { counts_ = counts; }
+  // One more question of what the disc says of itself, asked by an ioctl (CDROM_GET_MCN).
+  void count_disc_query() { ++counts_.disc_queries; }
 
  private:
   struct Sector {
@@ -89,6 +92,8 @@ class FakeDriveModel {
   bool read_from_cache(std::int32_t lba, std::int32_t count, std::vector<Sector>& out);
   void keep_in_cache(std::int32_t lba, const std::vector<Sector>& sectors);
   int buffer_kb() const;  // page 2A's buffer size
+  // The formatted Q delivered with sector `lba`, lagging and with CRC errors as set up.
+  void put_q(std::int32_t lba, std::uint8_t* to);
 
   CommandStatus inquiry(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data) const;
   CommandStatus mode_sense(std::span<const std::uint8_t> cdb, std::span<std::uint8_t> data,
@@ -109,8 +114,9 @@ class FakeDriveModel {
   std::unique_ptr<DiscBytes> disc_;
   DriveCounts counts_;
   std::uint64_t commands_ = 0;
-  std::int32_t block_size_ = 2048;            // as MODE SELECT sets it, for READ(10)/READ(12)
-  std::optional<std::int32_t> last_end_;      // where the last read ended
+  std::uint64_t q_frames_ = 0;            // Q frames delivered, for the draws of their CRC errors
+  std::int32_t block_size_ = 2048;        // as MODE SELECT sets it, for READ(10)/READ(12)
+  std::optional<std::int32_t> last_end_;  // where the last read ended
   std::map<std::int32_t, int> sector_reads_;  // reads so far of each faulty sector
   // One run of sectors of the cache, as delivered, and when it was last used.
   struct Segment {

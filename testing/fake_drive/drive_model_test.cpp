@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "testing/fake_drive/q_frames.h"
+
 namespace tunecut::testing {
 namespace {
 
@@ -453,6 +455,10 @@ TEST(DriveConfig, ReadsBackWhatItWrites) {
   c.text.copy_permitted = {{1, true}};
   c.text.titles = {{0, "An Album"}, {1, "A Song"}};
   c.text.songwriters = {{1, "Two Names"}};
+  c.tracks[1].pregap_sectors = 150;
+  c.setup.subchannel_q = false;
+  c.setup.q_crc_error_share = 0.125;
+  c.setup.q_lag_sectors = 2;
   const std::string text = format_config(c);
   EXPECT_EQ(format_config(read_config(text)), text);
   EXPECT_EQ(read_config(text).setup.vendor, "TWO WORD");
@@ -460,6 +466,7 @@ TEST(DriveConfig, ReadsBackWhatItWrites) {
   EXPECT_THROW(read_config(text + "flag 1 loud\n"), std::runtime_error);
   EXPECT_THROW(read_config(text + "cdtext genre 1 Rock\n"), std::runtime_error);
   EXPECT_THROW(read_config(text + "jitter lots\n"), std::runtime_error);
+  EXPECT_THROW(read_config(text + "pregap 7 150\n"), std::runtime_error) << "no track 7";
   EXPECT_THROW(read_config("bin x\n"), std::runtime_error) << "no tracks";
 }
 
@@ -474,6 +481,120 @@ TEST(DriveConfig, ReadsTheTrackTableOfAGeneratedCueSheet) {
   EXPECT_EQ(tracks[1].length_sectors, 6000 - (59 * 75 + 71));
   EXPECT_FALSE(tracks[1].audio);
   EXPECT_EQ(cue_bin_name(cue), "disc.bin");
+  EXPECT_EQ(tracks[1].pregap_sectors, 0);
+
+  // make_disc_image --pregap: INDEX 00 before INDEX 01 in the one data file.
+  const std::string with_pregap =
+      "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
+      "    INDEX 00 00:57:71\n    INDEX 01 00:59:71\n";
+  EXPECT_EQ(cue_tracks(with_pregap, 6000ull * 2352)[1].pregap_sectors, 150);
+}
+
+// The formatted Q that READ CD appends with sub-channel selection 010b, decoded here by hand.
+struct QSeen {
+  int adr, tno, index;
+  std::int32_t relative, absolute;
+};
+
+int from_bcd(std::uint8_t b) { return (b >> 4) * 10 + (b & 15); }
+
+QSeen seen(std::span<const std::uint8_t> q) {
+  const auto msf = [&](std::size_t at) {
+    return (from_bcd(q[at]) * 60 + from_bcd(q[at + 1])) * 75 + from_bcd(q[at + 2]);
+  };
+  return {q[0] & 15, q[1] == 0xAA ? 0xAA : from_bcd(q[1]), from_bcd(q[2]), msf(3), msf(7)};
+}
+
+bool crc_fits(std::span<const std::uint8_t> q) {
+  return q_crc(q.first(10)) == (q[10] << 8 | q[11]);
+}
+
+struct QDrive : Drive {
+  explicit QDrive(FakeDriveSetup setup = {}, std::int32_t pregap = 5)
+      : Drive({}, std::move(setup)) {
+    DriveConfig config = model->config();
+    config.tracks[1].pregap_sectors = pregap;
+    config.text.mcn = "0724384260910";
+    auto memory = std::make_unique<MemoryDisc>(disc_sectors);
+    disc = memory.get();
+    model = std::make_unique<FakeDriveModel>(config, std::move(memory));
+  }
+  CommandStatus read_q(std::int32_t lba, std::int32_t count, int c2 = 0) {
+    std::uint8_t cdb[12] = {0xBE, 0x04};
+    for (int i = 0; i < 4; ++i)
+      cdb[2 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(lba) >> (24 - 8 * i));
+    cdb[8] = static_cast<std::uint8_t>(count);
+    cdb[9] = static_cast<std::uint8_t>(0x10 | c2 << 1);
+    cdb[10] = 0x02;
+    per = fake_sector_bytes + (c2 == 0 ? 0 : c2 == 1 ? 294 : 296) + 16;
+    data.assign(per * static_cast<std::size_t>(count), 0xEE);
+    return model->command(cdb, data);
+  }
+  std::span<const std::uint8_t> q(std::size_t sector) const {
+    return std::span(data).subspan(sector * per + per - 16, 16);
+  }
+  std::size_t per = 0;
+};
+
+TEST(FakeDriveModel, GivesEachSectorsQWithItsTrackIndexAndTimes) {
+  QDrive d;  // tracks at 0, 20 and 40; track 2's pregap: sectors 15 to 19; the MCN at 37
+  ASSERT_TRUE(d.read_q(0, 60).good);
+  EXPECT_EQ(d.model->counts().subchannel_reads, 1);
+  EXPECT_EQ(d.audio(21, d.per), disc_sector(d, 21)) << "the audio as without the Q";
+  const struct {
+    std::int32_t sector;
+    QSeen q;
+  } cases[] = {
+      {0, {1, 1, 1, 0, 150}},  {14, {1, 1, 1, 14, 164}}, {15, {1, 2, 0, 4, 165}},
+      {19, {1, 2, 0, 0, 169}}, {20, {1, 2, 1, 0, 170}},  {39, {1, 2, 1, 19, 189}},
+      {40, {1, 3, 1, 0, 190}}, {59, {1, 3, 1, 19, 209}},
+  };
+  for (const auto& c : cases) {
+    const QSeen got = seen(d.q(static_cast<std::size_t>(c.sector)));
+    EXPECT_TRUE(crc_fits(d.q(static_cast<std::size_t>(c.sector)))) << c.sector;
+    EXPECT_EQ(std::tie(got.adr, got.tno, got.index, got.relative, got.absolute),
+              std::tie(c.q.adr, c.q.tno, c.q.index, c.q.relative, c.q.absolute))
+        << "sector " << c.sector;
+  }
+  const auto mcn = d.q(37);
+  EXPECT_EQ(mcn[0] & 15, 2);
+  EXPECT_EQ(mcn[1], 0x07);
+  EXPECT_EQ(mcn[6], 0x91);
+  EXPECT_EQ(mcn[7], 0x00) << "the thirteenth digit in the high half";
+  EXPECT_TRUE(crc_fits(mcn));
+
+  // With C2 pointers the Q follows them.
+  ASSERT_TRUE(d.read_q(18, 2, 2).good);
+  EXPECT_EQ(seen(d.q(0)).tno, 2);
+  EXPECT_EQ(seen(d.q(0)).relative, 1);
+}
+
+TEST(FakeDriveModel, QLagsCarriesBadCrcsOrIsRefusedAsSetUp) {
+  FakeDriveSetup lagging;
+  lagging.q_lag_sectors = 2;
+  QDrive lag(lagging);
+  ASSERT_TRUE(lag.read_q(20, 2).good);
+  EXPECT_EQ(seen(lag.q(0)).absolute, 168) << "the Q of sector 18 with sector 20";
+  EXPECT_EQ(seen(lag.q(1)).index, 0);
+
+  FakeDriveSetup bad;
+  bad.q_crc_error_share = 0.5;
+  QDrive noisy(bad);
+  int fitting = 0;
+  for (int read = 0; read < 4; ++read) {
+    ASSERT_TRUE(noisy.read_q(40, 10).good);
+    for (std::size_t i = 0; i < 10; ++i) fitting += crc_fits(noisy.q(i));
+  }
+  EXPECT_GT(fitting, 5);
+  EXPECT_LT(fitting, 35);
+
+  FakeDriveSetup refusing;
+  refusing.subchannel_q = false;
+  QDrive no_q(refusing);
+  const CommandStatus refused = no_q.read_q(0, 1);
+  EXPECT_FALSE(refused.good);
+  EXPECT_EQ(refused.asc, asc_invalid_field_in_cdb);
+  EXPECT_TRUE(no_q.read_cd(0, 1).good) << "audio alone is read as ever";
 }
 
 }  // namespace

@@ -175,6 +175,12 @@ void put_address(const FakeDriveModel&, union cdrom_addr& addr, std::uint8_t for
   }
 }
 
+// The commands whose counts the count file keeps: the reads, and the questions of what
+// the disc says of itself (READ SUB-CHANNEL, READ TOC).
+bool counted_command(std::uint8_t code) {
+  return code == 0xBE || code == 0x28 || code == 0xA8 || code == 0x42 || code == 0x43;
+}
+
 int fail(int error) {
   errno = error;
   return -1;
@@ -183,7 +189,7 @@ int fail(int error) {
 // The kernel's answer to a packet command: -1 with EIO after CHECK CONDITION, the sense
 // data copied to the caller.
 int send_packet(Drive* d, cdrom_generic_command* cgc) {
-  const bool read_command = cgc->cmd[0] == 0xBE || cgc->cmd[0] == 0x28 || cgc->cmd[0] == 0xA8;
+  const bool read_command = counted_command(cgc->cmd[0]);
   std::span<std::uint8_t> data(cgc->buffer, cgc->buffer ? cgc->buflen : 0);
   const CommandStatus status =
       d->model->command(std::span<const std::uint8_t>(cgc->cmd, sizeof cgc->cmd), data);
@@ -203,7 +209,7 @@ int send_packet(Drive* d, cdrom_generic_command* cgc) {
 
 int sg_io(Drive* d, sg_io_hdr_t* h) {
   if (h->interface_id != 'S' || h->cmd_len == 0) return fail(EINVAL);
-  const bool read_command = h->cmdp[0] == 0xBE || h->cmdp[0] == 0x28 || h->cmdp[0] == 0xA8;
+  const bool read_command = counted_command(h->cmdp[0]);
   std::span<std::uint8_t> data(static_cast<std::uint8_t*>(h->dxferp), h->dxferp ? h->dxfer_len : 0);
   const CommandStatus status =
       d->model->command(std::span<const std::uint8_t>(h->cmdp, h->cmd_len), data);
@@ -298,6 +304,8 @@ int drive_ioctl(Drive* d, unsigned long request, void* arg) {
       const std::string& code = m.config().text.mcn;
       std::memcpy(mcn->medium_catalog_number, code.data(),
                   std::min(code.size(), sizeof mcn->medium_catalog_number - 1));
+      m.count_disc_query();
+      save_counts(d);
       return 0;
     }
     case CDROMREADAUDIO: {
