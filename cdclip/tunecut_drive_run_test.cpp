@@ -48,7 +48,7 @@ std::string hex(std::uint32_t value) {
   return text;
 }
 
-// The lines of cdclip's stderr that begin with `start`.
+// The lines of standard error (cdclip's, through tunecut) that begin with `start`.
 std::vector<std::string> lines_starting(const std::string& err, const std::string& start) {
   std::vector<std::string> lines;
   std::istringstream in(err);
@@ -185,6 +185,11 @@ TEST_F(TunecutDriveRun, TheLogReadsBackIntoEveryTracksSumsAndVerdictAndTheCueShe
   expected.push_back(copied(3, "-", known));
   EXPECT_EQ(log_tracks_by_script(dir / "rip"), expected);
   const std::string log = dir.read("rip/cdclip.log");
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);)  // a record's head, or '  key: value'
+    EXPECT_TRUE(line == "disc:" || line == "track:" ||
+                (line.starts_with("  ") && line.find(": ") > 2 && line.find(": ") != line.npos))
+        << line;
   const auto records = log_records(log);
   EXPECT_EQ(std::count_if(records.begin(), records.end(),
                           [](const auto& record) { return record.kind == "disc"; }),
