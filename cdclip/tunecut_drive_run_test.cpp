@@ -239,6 +239,8 @@ TEST_F(TunecutDriveRun, TheLogReadsBackIntoEveryTracksSumsAndVerdictAndTheCueShe
     return values;
   };
   EXPECT_EQ(disc(dir.read("again/cdclip.log")), disc(log));
+  // And the sheet of the copies of the sheet is the sheet.
+  EXPECT_EQ(dir.read("again/cdclip.cue"), dir.read("rip/cdclip.cue"));
 }
 
 }  // namespace
