@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "testing/log_records.h"
+#include "testing/log_script.h"
 #include "testing/run_program.h"
 #include "testing/temp_dir.h"
 
@@ -108,6 +109,9 @@ TEST_F(RipDisc, TheExtractorsLogHoldsEveryTracksSumsAndTheToolsOwnOutputStaysAsI
   ASSERT_EQ(records.size(), 5u);
   EXPECT_EQ(records[0].kind, "disc");
   EXPECT_EQ(records[0].at("tracks"), "4");
+  // What the script of cdclip(1) reads back: an image's copy has no test pass, and the
+  // database is not asked for an image.
+  std::vector<std::vector<std::string>> by_script;
   for (int k = 1; k <= 4; ++k) {
     const auto& track = records[static_cast<std::size_t>(k)];
     const std::string bytes = track_bytes(k);
@@ -118,7 +122,10 @@ TEST_F(RipDisc, TheExtractorsLogHoldsEveryTracksSumsAndTheToolsOwnOutputStaysAsI
     EXPECT_EQ(track.at("number"), std::to_string(k));
     EXPECT_EQ(track.at("CRC32"), crc) << "track " << k;
     EXPECT_EQ(track.at("outcome"), "verified") << "track " << k;
+    by_script.push_back({std::to_string(k), crc, "-", track.at("AccurateRip v1"),
+                         track.at("AccurateRip v2"), "AccurateRip: off", "verified"});
   }
+  EXPECT_EQ(testing::log_tracks_by_script(logged), by_script);
   ProgramRun check = testing::built_program("cdclip", {"/checklog", "cdclip.log"}, logged);
   EXPECT_EQ(testing::run_program(check).exit_code, 0);
 }

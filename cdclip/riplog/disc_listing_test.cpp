@@ -23,8 +23,10 @@ TEST(DiscListing, MetadataFromTheDiscIsShownOnOneLineEach) {
   DiscMetadata metadata;
   metadata.title = "Two\nLines";
   metadata.tracks[2].performer = "Someone";
+  metadata.remarks = {{"GENRE\x1b]0;owned\x07", "Rock"}};  // a sheet's word, an escape in it
   const std::string out = disc_listing("image disc.cue", two_tracks, 0, metadata);
   EXPECT_NE(out.find("\ntitle: Two?Lines\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nREM GENRE?]0;owned?: Rock\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\ntrack 02 flags: none\ntrack 02 performer: Someone\n"), std::string::npos)
       << out;
   EXPECT_TRUE(out.ends_with("track 02 performer: Someone\n")) << out;

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "cdclip/riplog/toc_text.h"
+
 namespace tunecut::cdclip {
 
 std::vector<std::pair<std::string, std::string>> metadata_fields(const DiscMetadata& metadata) {
@@ -14,7 +16,9 @@ std::vector<std::pair<std::string, std::string>> metadata_fields(const DiscMetad
   add("title", metadata.title);
   add("performer", metadata.performer);
   add("songwriter", metadata.songwriter);
-  for (const auto& [key, value] : metadata.remarks) add("REM " + key, value);
+  // A remark's key is the sheet's own word: its control characters would reach the log's
+  // lines and the terminal as they are.
+  for (const auto& [key, value] : metadata.remarks) add("REM " + one_line(key), value);
   for (const auto& [number, track] : metadata.tracks) {
     char prefix[16];
     std::snprintf(prefix, sizeof prefix, "track %02d ", number);
