@@ -68,6 +68,8 @@ class Disc {
     (void)number;
     return 0;
   }
+  // false when the disc could not tell where its pregaps are: a drive without usable Q sub-channel
+  virtual bool pregaps_known() const { return true; }
   // Sets the drive's reading speed; false when the drive refused. An image ignores it.
   virtual bool set_speed(int speed) = 0;
   // Reads up to `count` sectors of `track` starting at `sector` (a disc address inside the
