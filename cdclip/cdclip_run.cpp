@@ -20,6 +20,7 @@
 #include "cdclip/find_offset.h"
 #include "cdclip/open_disc.h"
 #include "cdclip/rip_cue.h"
+#include "cdclip/riplog/disc_gaps.h"
 #include "cdclip/riplog/disc_listing.h"
 #include "cdclip/riplog/log_file.h"
 #include "cdclip/riplog/rip_log.h"
@@ -121,8 +122,8 @@ void list_disc() {
   const DriveReaders* drive = disc->drive_readers();
   const std::string source =
       drive ? "drive " + drive->identity() : std::string("image ") + (device ? device : "");
-  const std::string listing =
-      disc_listing(source, disc_toc(*disc), disc->hidden_track_sectors(), disc->metadata());
+  const std::string listing = disc_listing(source, disc_toc(*disc), disc_gaps(*disc),
+                                           disc->hidden_track_sectors(), disc->metadata());
   std::fputs(listing.c_str(), stdout);
   if (std::fflush(stdout) != 0) fail("the listing could not be written");
 }

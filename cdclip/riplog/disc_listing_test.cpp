@@ -12,10 +12,10 @@ namespace {
 const DiscToc two_tracks = {{{1, 600, true}, {2, 5000, true}}, 9000};
 
 TEST(DiscListing, SaysWhetherTheDiscHasHiddenTrackOneAudio) {
-  EXPECT_NE(disc_listing("drive X", two_tracks, 600, {})
+  EXPECT_NE(disc_listing("drive X", two_tracks, {}, 600, {})
                 .find("\nhidden track one: 600 sectors (00:08:00), copied by /track=0\n"),
             std::string::npos);
-  EXPECT_NE(disc_listing("drive X", two_tracks, 0, {}).find("\nhidden track one: none\n"),
+  EXPECT_NE(disc_listing("drive X", two_tracks, {}, 0, {}).find("\nhidden track one: none\n"),
             std::string::npos);
 }
 
@@ -23,7 +23,7 @@ TEST(DiscListing, MetadataFromTheDiscIsShownOnOneLineEach) {
   DiscMetadata metadata;
   metadata.title = "Two\nLines";
   metadata.tracks[2].performer = "Someone";
-  const std::string out = disc_listing("image disc.cue", two_tracks, 0, metadata);
+  const std::string out = disc_listing("image disc.cue", two_tracks, {}, 0, metadata);
   EXPECT_NE(out.find("\ntitle: Two?Lines\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\ntrack 02 flags: none\ntrack 02 performer: Someone\n"), std::string::npos)
       << out;
