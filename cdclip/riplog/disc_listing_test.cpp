@@ -1,5 +1,5 @@
-// The disc listing's hidden track one and metadata lines, and the fields of a disc's
-// metadata as the log and the listing share them.
+// The disc listing's hidden track one, pregap and metadata lines, and the fields of a
+// disc's metadata as the log and the listing share them.
 #include "cdclip/riplog/disc_listing.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +17,29 @@ TEST(DiscListing, SaysWhetherTheDiscHasHiddenTrackOneAudio) {
             std::string::npos);
   EXPECT_NE(disc_listing("drive X", two_tracks, {}, 0, {}).find("\nhidden track one: none\n"),
             std::string::npos);
+}
+
+TEST(DiscListing, GivesEachTracksPregapAndTheSessionItOpens) {
+  // Hidden track one before track 1, track 2's pregap partly at the end of track 1 and
+  // partly silence, a data track in a second session.
+  const DiscToc toc = {{{1, 600, true}, {2, 5000, true}, {3, 20000, false}}, 26000};
+  DiscGaps gaps;
+  gaps.tracks = {{{1, 600, 4300, true}, 600, 0, 0},
+                 {{2, 5000, 3600, true}, 30, 100, 0},
+                 {{3, 20000, 6000, false}, 0, 150, 2}};
+  const std::string out = disc_listing("image disc.cue", toc, gaps, 600, {});
+  EXPECT_NE(out.find("   01  audio         600  (00:08:00)       4400  (00:58:50)  "
+                     "600 (00:08:00), held 600\n"
+                     "   02  audio        5000  (01:06:50)       3600  (00:48:00)  "
+                     "130 (00:01:55), held 30, silent 100\n"
+                     "   03  data        20000  (04:26:50)       6000  (01:20:00)  "
+                     "150 (00:02:00), silent 150; opens session 2\n"),
+            std::string::npos)
+      << out;
+  gaps.pregaps_known = false;
+  const std::string unknown = disc_listing("image disc.cue", toc, gaps, 600, {});
+  EXPECT_NE(unknown.find("(00:48:00)  unknown\n"), std::string::npos) << unknown;
+  EXPECT_NE(unknown.find("(01:20:00)  unknown; opens session 2\n"), std::string::npos) << unknown;
 }
 
 TEST(DiscListing, MetadataFromTheDiscIsShownOnOneLineEach) {
