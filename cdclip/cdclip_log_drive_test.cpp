@@ -1,12 +1,14 @@
 // cdclip.log and /toc on the fake drive: the drive's name, the offset and where it came
 // from, re-read sectors on the final line and in the log, the suspect sectors of a copy
 // that failed, what the disc says of itself (MCN, ISRCs, flags, CD-TEXT), the cue sheet of
-// a drive's rip read back. Needs root (mknod); skipped otherwise.
+// a drive's rip read back, an enhanced and a mixed-mode CD among them. Needs root (mknod);
+// skipped otherwise.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
+#include "testing/cdclip/data_track_discs.h"
 #include "testing/cdclip/disc_image_writer.h"
 #include "testing/fake_drive/fake_drive.h"
 #include "testing/log_records.h"
@@ -189,6 +191,95 @@ TEST_F(CdclipLogDrive, TheCueSheetOfADrivesRipGivesTheDrivesDiscBack) {
   for (const char* key : {"tracks", "track 01", "track 02", "track 03", "lead-out",
                           "AccurateRip id", "CDDB id", "MusicBrainz disc id"})
     EXPECT_EQ(from_sheet.at(key), from_drive.at(key)) << key;
+}
+
+TEST_F(CdclipLogDrive, TheCueSheetOfADrivesDiscWithADataTrackGivesItBack) {
+  struct Case {
+    const char* name;
+    DiscImageFiles (*image)(const std::filesystem::path&);
+    std::vector<int> audio;
+    std::map<std::string, std::string> drive_lines;  // what the drive's disc record says
+  };
+  const Case cases[] = {
+      {"an enhanced CD: a drive of two sessions",
+       write_enhanced_cd,
+       {1, 2},
+       {{"track 02", "audio, start 1500 (00:20:00), length 1800 (00:24:00)"},
+        {"track 03", "data, start 14700 (03:16:00), length 40 (00:00:40)"},
+        {"track 03 session", "2"}}},
+      {"a mixed-mode CD",
+       write_mixed_mode_cd,
+       {2, 3},
+       {{"track 01", "data, start 0 (00:00:00), length 300 (00:04:00)"},
+        {"track 02", "audio, start 300 (00:04:00), length 1500 (00:20:00)"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir here;
+    const DiscImageFiles image = c.image(here.path());
+    FakeDrive drive(here.path(), image.cue, {});
+    std::filesystem::create_directories(here / "rip");
+    std::map<int, std::string> finals;
+    for (const int k : c.audio) {
+      const std::string n = std::to_string(k);
+      auto run = tunecut::testing::built_program(
+          "cdclip", {"rip/TRACK00" + n + ".wav", "/track=" + n}, here.path());
+      run.env = drive.env();
+      run.env["CDCLIP_LOG"] = "";
+      run.env["CDCLIP_CUE"] = "1";
+      run.env["CDCLIP_READ_OFFSET"] = "+6";
+      const ProgramResult r = run_program(run);
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+      finals[k] = r.err;
+    }
+    const auto from_drive = log_records(here.read("rip/cdclip.log")).at(0);
+    for (const auto& [key, value] : c.drive_lines) EXPECT_EQ(from_drive.at(key), value) << key;
+    for (const int k : c.audio) {
+      const std::string n = std::to_string(k);
+      auto run = tunecut::testing::built_program("cdclip", {"again" + n + ".wav", "/track=" + n},
+                                                 here.path());
+      run.env = {{"CDCLIP_DEVICE", (here / "rip/cdclip.cue").string()},
+                 {"CDCLIP_LOG", (here / "again.log").string()}};
+      const ProgramResult again = run_program(run);
+      ASSERT_EQ(again.exit_code, 0) << again.err;
+      for (const char* sum : {"CRC32 ", "AccurateRip v1 ", " v2 "})
+        EXPECT_EQ(field(again.err, sum), field(finals[k], sum)) << k << sum;
+    }
+    // The same tracks, pregaps, sessions, lead-out and ids: all but the source, the offset
+    // and the flags that a drive gives of every audio track.
+    const auto disc_lines = [](std::map<std::string, std::string> values) {
+      std::erase_if(values, [](const auto& line) {
+        const std::string& key = line.first;
+        return key.ends_with(" flags") ||
+               !(key.starts_with("track") || key == "lead-out" || key == "AccurateRip id" ||
+                 key == "CDDB id" || key.starts_with("MusicBrainz"));
+      });
+      return values;
+    };
+    EXPECT_EQ(disc_lines(log_records(here.read("again.log")).at(0).values),
+              disc_lines(from_drive.values));
+  }
+}
+
+TEST_F(CdclipLogDrive, ADriveOfOneSessionLeavesTheDataAfterTheAudioWithoutASheet) {
+  // The enhanced CD's sheet without its REM SESSION: the drive says the disc has one
+  // session, so its audio runs on to the data track, which no sheet can give back there.
+  const DiscImageFiles image = write_enhanced_cd(dir.path());
+  std::string sheet = dir.read(image.cue.filename().string());
+  sheet.erase(sheet.find("REM SESSION 02\n"), 15);
+  dir.write(image.cue.filename().string(), sheet);
+  FakeDrive drive(dir.path(), image.cue, {});
+  const ProgramResult r =
+      cdclip(drive, {"TRACK001.wav", "/track=1"},
+             {{"CDCLIP_CUE", "1"}, {"CDCLIP_LOG", "0"}, {"CDCLIP_READ_OFFSET", "+6"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(
+      r.err.starts_with("cdclip: warning: cue sheet not written: ./cdclip.cue: data "
+                        "track 3 starts 0 sectors after the audio ends, fewer than the "
+                        "11400 before the second session that it would open\n"))
+      << r.err;
+  EXPECT_FALSE(dir.exists("cdclip.cue"));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 namespace tunecut::cdclip {
 namespace {
 
-constexpr std::int32_t audio_sectors = 90 + 110;
+// Long enough for a drive's copy to read far enough from each track to empty its cache.
+constexpr std::int32_t first_audio = 1500, second_audio = 1800;
+constexpr std::int32_t audio_sectors = first_audio + second_audio;
 constexpr std::int32_t session_gap = 11400;
 
 std::string msf(std::int64_t sectors) {
@@ -37,7 +39,7 @@ void write_text(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 DiscImageFiles write_enhanced_cd(const std::filesystem::path& folder) {
-  DiscImageLayout layout{{90, 110, session_gap + 40}, {3}, "enhanced.cue", ""};
+  DiscImageLayout layout{{first_audio, second_audio, session_gap + 40}, {3}, "enhanced.cue", ""};
   const DiscImageFiles files = write_disc_image(folder, layout);
   std::string sheet = read_text(files.cue);
   const std::string data = "  TRACK 03 MODE1/2352\n    INDEX 01 " + msf(audio_sectors) + "\n";
@@ -54,9 +56,9 @@ std::filesystem::path write_enhanced_cd_toc(const DiscImageFiles& files) {
   // The last audio track runs on over the session gap up to the data track's pregap.
   const std::string bin = "\"" + files.bin.filename().string() + "\"";
   const std::filesystem::path toc = files.cue.parent_path() / "enhanced.toc";
-  write_text(toc, "CD_ROM\nTRACK AUDIO\nFILE " + bin + " SWAP 0 " + msf(90) +
-                      "\nTRACK AUDIO\nFILE " + bin + " SWAP " + msf(90) + " " +
-                      msf(110 + session_gap - 150) +
+  write_text(toc, "CD_ROM\nTRACK AUDIO\nFILE " + bin + " SWAP 0 " + msf(first_audio) +
+                      "\nTRACK AUDIO\nFILE " + bin + " SWAP " + msf(first_audio) + " " +
+                      msf(second_audio + session_gap - 150) +
                       "\nTRACK MODE1_RAW\nZERO MODE1_RAW 00:02:00\nDATAFILE " + bin + " #" +
                       std::to_string(std::int64_t{audio_sectors + session_gap} * 2352) + " " +
                       msf(40) + "\nSTART 00:02:00\n");
@@ -64,7 +66,7 @@ std::filesystem::path write_enhanced_cd_toc(const DiscImageFiles& files) {
 }
 
 DiscImageFiles write_mixed_mode_cd(const std::filesystem::path& folder) {
-  DiscImageLayout layout{{300, 90, 110}, {1}, "mixed.cue", ""};
+  DiscImageLayout layout{{300, first_audio, second_audio}, {1}, "mixed.cue", ""};
   layout.pregap_sectors = 20;
   return write_disc_image(folder, layout);
 }

@@ -9,7 +9,7 @@
 
 namespace tunecut::cdclip {
 
-// Two audio tracks of 90 and 110 sectors, then a data track of 40 sectors 11400 after the
+// Two audio tracks of 1500 and 1800 sectors, then a data track of 40 sectors 11400 after the
 // audio ends, after REM SESSION 02. The data file holds the gap as the data track's INDEX 00,
 // as a drive's sectors lie: the fake drive answers it as a disc of two sessions.
 DiscImageFiles write_enhanced_cd(const std::filesystem::path& folder);
@@ -18,7 +18,7 @@ DiscImageFiles write_enhanced_cd(const std::filesystem::path& folder);
 // cdrdao read-toc writes one.
 std::filesystem::path write_enhanced_cd_toc(const DiscImageFiles& files);
 
-// A data track of 300 sectors, then audio tracks of 90 and 110 sectors, each after a pregap
+// A data track of 300 sectors, then audio tracks of 1500 and 1800 sectors, each after a pregap
 // of 20 sectors at the end of the track before (INDEX 00).
 DiscImageFiles write_mixed_mode_cd(const std::filesystem::path& folder);
 
