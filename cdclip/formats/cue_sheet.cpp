@@ -94,6 +94,8 @@ class SheetReader {
     at_end_ = true;
     finish_track();
     if (sheet_.tracks.empty()) fail("the cue sheet " + name_ + " holds no tracks");
+    // Data tracks in no file alone: nothing to read.
+    if (sheet_.files.empty()) fail("the cue sheet " + name_ + " names no data file");
     return std::move(sheet_);
   }
 

@@ -196,6 +196,7 @@ TEST(CueSheet, RefusesWhatItCannotFollowWithTheLine) {
        "the cue sheet x.cue, line 5: INDEX before any TRACK"},
       {"REM DATA TRACK 01 00:01:00\n  TRACK 02 AUDIO\n",
        "the cue sheet x.cue, line 2: TRACK before any FILE"},
+      {"REM DATA TRACK 01 00:01:00\n", "the cue sheet x.cue names no data file"},
       // A NUL would cut the name short; the message shows no NUL of its own.
       {std::string("FILE \"a.bin\0other.bin\" BINARY\n", 30) + "  TRACK 01 AUDIO\n",
        "the cue sheet x.cue, line 1: the line holds a NUL byte"},
