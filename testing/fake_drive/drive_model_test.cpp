@@ -453,6 +453,7 @@ TEST(DriveConfig, ReadsBackWhatItWrites) {
   c.text.copy_permitted = {{1, true}};
   c.text.titles = {{0, "An Album"}, {1, "A Song"}};
   c.text.songwriters = {{1, "Two Names"}};
+  c.last_session_sector = 14700;
   const std::string text = format_config(c);
   EXPECT_EQ(format_config(read_config(text)), text);
   EXPECT_EQ(read_config(text).setup.vendor, "TWO WORD");
@@ -474,6 +475,12 @@ TEST(DriveConfig, ReadsTheTrackTableOfAGeneratedCueSheet) {
   EXPECT_EQ(tracks[1].length_sectors, 6000 - (59 * 75 + 71));
   EXPECT_FALSE(tracks[1].audio);
   EXPECT_EQ(cue_bin_name(cue), "disc.bin");
+  // One session, unless a REM SESSION of a later one stands before a track's INDEX 01.
+  EXPECT_EQ(cue_last_session(cue), 0);
+  EXPECT_EQ(cue_last_session("REM SESSION 01\n" + cue), 0);
+  std::string two_sessions = cue;
+  two_sessions.insert(two_sessions.find("  TRACK 02"), "REM SESSION 02\n");
+  EXPECT_EQ(cue_last_session(two_sessions), 59 * 75 + 71);
 }
 
 }  // namespace
