@@ -49,7 +49,7 @@ struct CueTrack {
 struct CueSheet {
   std::vector<CueFile> files;
   std::vector<CueTrack> tracks;  // in the sheet's order; their numbers rise
-  // CATALOG, TITLE, PERFORMER, SONGWRITER and REM before the first track; per audio track
+  // CATALOG, TITLE, PERFORMER, SONGWRITER and REM before the first track; per track
   // ISRC, FLAGS (PRE, DCP), TITLE, PERFORMER and SONGWRITER.
   DiscMetadata metadata;
 };
