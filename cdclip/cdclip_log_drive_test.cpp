@@ -1,7 +1,8 @@
 // cdclip.log and /toc on the fake drive: the drive's name, the offset and where it came
 // from, re-read sectors on the final line and in the log, the suspect sectors of a copy
 // that failed, what the disc says of itself (MCN, ISRCs, flags, CD-TEXT), the cue sheet of
-// a drive's rip read back. Needs root (mknod); skipped otherwise.
+// a drive's rip read back, an enhanced and a mixed-mode CD among them. Needs root (mknod);
+// skipped otherwise.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "testing/cdclip/data_track_discs.h"
 #include "testing/cdclip/disc_image_writer.h"
 #include "testing/fake_drive/fake_drive.h"
 #include "testing/log_records.h"
@@ -174,11 +176,22 @@ TEST_F(CdclipLogDrive, ADiscThatSaysNothingOfItselfHasOnlyItsFlags) {
   EXPECT_NE(toc.out.find("\nhidden track one: none\n"), std::string::npos) << toc.out;
 }
 
-// The listing's line of pregaps.
+// The listing's pregap column of tracks 2 and 3, parted by "; ": of each row, what follows
+// the spaces after its length's (mm:ss:ff).
 std::string pregaps_line(const std::string& listing) {
-  const std::size_t at = listing.find("\npregaps: ");
-  if (at == std::string::npos) return "";
-  return listing.substr(at + 1, listing.find('\n', at + 1) - at - 1);
+  const std::size_t header = listing.find("\ntrack  type");
+  if (header == std::string::npos) return "";
+  std::string out;
+  for (const char* row : {"\n   02  ", "\n   03  "}) {
+    const std::size_t at = listing.find(row, header);
+    if (at == std::string::npos) return "";
+    const std::size_t end = listing.find('\n', at + 1);
+    const std::string line = listing.substr(at + 1, end - at - 1);
+    const std::size_t times = line.find(')', line.find(')') + 1);
+    const std::size_t cell = line.find_first_not_of(' ', times + 1);
+    out += (out.empty() ? "" : "; ") + line.substr(std::min(cell, line.size()));
+  }
+  return out;
 }
 
 TEST_F(CdclipLogDrive, TheCueSheetOfADrivesRipGivesTheDrivesDiscBack) {
@@ -193,11 +206,10 @@ TEST_F(CdclipLogDrive, TheCueSheetOfADrivesRipGivesTheDrivesDiscBack) {
     tunecut::testing::FakeDriveSetup setup;
     const char* pregaps;  // the listing's line from the drive
   } cases[] = {
-      {"no pregaps", 0, {}, "pregaps: none"},
+      {"no pregaps", 0, {}, "none; none"},
       {"two-second pregaps, a noisy Q that lags", 150, noisy_q,
-       "pregaps: track 02 150 sectors (00:02:00), track 03 150 sectors (00:02:00)"},
-      {"a drive that gives no Q", 150, no_q,
-       "pregaps: unknown (the drive gave no usable Q sub-channel)"},
+       "150 (00:02:00), held 150; 150 (00:02:00), held 150"},
+      {"a drive that gives no Q", 150, no_q, "unknown; unknown"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,8 +252,7 @@ TEST_F(CdclipLogDrive, TheCueSheetOfADrivesRipGivesTheDrivesDiscBack) {
     for (std::size_t at = sheet.find("INDEX 00"); at != std::string::npos;
          at = sheet.find("INDEX 00", at + 1))
       ++index00;
-    EXPECT_EQ(index00,
-              std::string_view(c.pregaps).find("track 02") != std::string_view::npos ? 2u : 0u)
+    EXPECT_EQ(index00, std::string_view(c.pregaps).find("held") != std::string_view::npos ? 2u : 0u)
         << sheet;
 
     Env from_sheet = {{"CDCLIP_DEVICE", (folder / "rip/cdclip.cue").string()},
@@ -261,7 +272,7 @@ TEST_F(CdclipLogDrive, TheCueSheetOfADrivesRipGivesTheDrivesDiscBack) {
     if (c.setup.subchannel_q)
       EXPECT_EQ(pregaps_line(sheet_toc.out), c.pregaps) << sheet_toc.out;
     else
-      EXPECT_EQ(pregaps_line(sheet_toc.out), "pregaps: none") << sheet_toc.out;
+      EXPECT_EQ(pregaps_line(sheet_toc.out), "none; none") << sheet_toc.out;
   }
 }
 
@@ -274,6 +285,95 @@ TEST_F(CdclipLogDrive, WithoutACacheFolderEachRunAsksTheDrive) {
   ASSERT_EQ(cdclip(drive, {"/toc"}, no_cache).exit_code, 0);
   EXPECT_EQ(drive.counts().subchannel_reads, 2 * first.subchannel_reads);
   EXPECT_EQ(drive.counts().disc_queries, 2 * first.disc_queries);
+}
+
+TEST_F(CdclipLogDrive, TheCueSheetOfADrivesDiscWithADataTrackGivesItBack) {
+  struct Case {
+    const char* name;
+    DiscImageFiles (*image)(const std::filesystem::path&);
+    std::vector<int> audio;
+    std::map<std::string, std::string> drive_lines;  // what the drive's disc record says
+  };
+  const Case cases[] = {
+      {"an enhanced CD: a drive of two sessions",
+       write_enhanced_cd,
+       {1, 2},
+       {{"track 02", "audio, start 1500 (00:20:00), length 1800 (00:24:00)"},
+        {"track 03", "data, start 14700 (03:16:00), length 40 (00:00:40)"},
+        {"track 03 session", "2"}}},
+      {"a mixed-mode CD",
+       write_mixed_mode_cd,
+       {2, 3},
+       {{"track 01", "data, start 0 (00:00:00), length 300 (00:04:00)"},
+        {"track 02", "audio, start 300 (00:04:00), length 1500 (00:20:00)"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir here;
+    const DiscImageFiles image = c.image(here.path());
+    FakeDrive drive(here.path(), image.cue, {});
+    std::filesystem::create_directories(here / "rip");
+    std::map<int, std::string> finals;
+    for (const int k : c.audio) {
+      const std::string n = std::to_string(k);
+      auto run = tunecut::testing::built_program(
+          "cdclip", {"rip/TRACK00" + n + ".wav", "/track=" + n}, here.path());
+      run.env = drive.env();
+      run.env["CDCLIP_LOG"] = "";
+      run.env["CDCLIP_CUE"] = "1";
+      run.env["CDCLIP_READ_OFFSET"] = "+6";
+      const ProgramResult r = run_program(run);
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+      finals[k] = r.err;
+    }
+    const auto from_drive = log_records(here.read("rip/cdclip.log")).at(0);
+    for (const auto& [key, value] : c.drive_lines) EXPECT_EQ(from_drive.at(key), value) << key;
+    for (const int k : c.audio) {
+      const std::string n = std::to_string(k);
+      auto run = tunecut::testing::built_program("cdclip", {"again" + n + ".wav", "/track=" + n},
+                                                 here.path());
+      run.env = {{"CDCLIP_DEVICE", (here / "rip/cdclip.cue").string()},
+                 {"CDCLIP_LOG", (here / "again.log").string()}};
+      const ProgramResult again = run_program(run);
+      ASSERT_EQ(again.exit_code, 0) << again.err;
+      for (const char* sum : {"CRC32 ", "AccurateRip v1 ", " v2 "})
+        EXPECT_EQ(field(again.err, sum), field(finals[k], sum)) << k << sum;
+    }
+    // The same tracks, pregaps, sessions, lead-out and ids: all but the source, the offset
+    // and the flags that a drive gives of every audio track.
+    const auto disc_lines = [](std::map<std::string, std::string> values) {
+      std::erase_if(values, [](const auto& line) {
+        const std::string& key = line.first;
+        return key.ends_with(" flags") ||
+               !(key.starts_with("track") || key == "lead-out" || key == "AccurateRip id" ||
+                 key == "CDDB id" || key.starts_with("MusicBrainz"));
+      });
+      return values;
+    };
+    EXPECT_EQ(disc_lines(log_records(here.read("again.log")).at(0).values),
+              disc_lines(from_drive.values));
+  }
+}
+
+TEST_F(CdclipLogDrive, ADriveOfOneSessionLeavesTheDataAfterTheAudioWithoutASheet) {
+  // The enhanced CD's sheet without its REM SESSION: the drive says the disc has one
+  // session, so its audio runs on to the data track, which no sheet can give back there.
+  const DiscImageFiles image = write_enhanced_cd(dir.path());
+  std::string sheet = dir.read(image.cue.filename().string());
+  sheet.erase(sheet.find("REM SESSION 02\n"), 15);
+  dir.write(image.cue.filename().string(), sheet);
+  FakeDrive drive(dir.path(), image.cue, {});
+  const ProgramResult r =
+      cdclip(drive, {"TRACK001.wav", "/track=1"},
+             {{"CDCLIP_CUE", "1"}, {"CDCLIP_LOG", "0"}, {"CDCLIP_READ_OFFSET", "+6"}});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(
+      r.err.starts_with("cdclip: warning: cue sheet not written: ./cdclip.cue: data "
+                        "track 3 starts 0 sectors after the audio ends, fewer than the "
+                        "11400 before the second session that it would open\n"))
+      << r.err;
+  EXPECT_FALSE(dir.exists("cdclip.cue"));
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST_F(CdclipLog, CheckLogFailsOnALogEditedSinceAndOnOneItCannotRead) {
   EXPECT_EQ(edited.exit_code, 1);
   EXPECT_EQ(edited.out, "");
   EXPECT_EQ(edited.err,
-            "cdclip: rip/edited.log: the record sealed at line 33 was changed after it was "
+            "cdclip: rip/edited.log: the record sealed at line 36 was changed after it was "
             "written, or a record before it was\n");
   const ProgramResult missing = cdclip({"/checklog", "rip/none.log"});
   EXPECT_EQ(missing.exit_code, 1);
@@ -139,10 +139,10 @@ TEST_F(CdclipLog, TocListsTheDiscsTracksAndIdsAndWritesNothing) {
   const std::string head = "image " + files.cue.string() +
                            "\n"
                            "3 tracks (3 audio), 252 sectors (00:03:27)\n"
-                           "track  type       start  (mm:ss:ff)     length  (mm:ss:ff)\n"
-                           "   01  audio           0  (00:00:00)         80  (00:01:05)\n"
-                           "   02  audio          80  (00:01:05)         95  (00:01:20)\n"
-                           "   03  audio         175  (00:02:25)         77  (00:01:02)\n"
+                           "track  type       start  (mm:ss:ff)     length  (mm:ss:ff)  pregap\n"
+                           "   01  audio           0  (00:00:00)         80  (00:01:05)  none\n"
+                           "   02  audio          80  (00:01:05)         95  (00:01:20)  none\n"
+                           "   03  audio         175  (00:02:25)         77  (00:01:02)  none\n"
                            "lead-out           252  (00:03:27)\n"
                            "hidden track one: none\n" +
                            std::string(ids);

@@ -20,10 +20,10 @@
 #include "cdclip/find_offset.h"
 #include "cdclip/open_disc.h"
 #include "cdclip/rip_cue.h"
+#include "cdclip/riplog/disc_gaps.h"
 #include "cdclip/riplog/disc_listing.h"
 #include "cdclip/riplog/log_file.h"
 #include "cdclip/riplog/rip_log.h"
-#include "cdclip/riplog/toc_text.h"
 #include "cdclip/settings_check.h"
 #include "cdclip/stop_signal.h"
 
@@ -115,22 +115,6 @@ void copy_track(const CdclipArgs& args, CopyLog& log) {
   }
 }
 
-// The listing's line of the pregaps that the copies of the tracks before them end with.
-std::string pregaps_line(const Disc& disc) {
-  if (!disc.pregaps_known()) return "pregaps: unknown (the drive gave no usable Q sub-channel)\n";
-  std::string line;
-  for (int number = disc.first_track() + 1; number <= disc.last_track(); ++number) {
-    if (!disc.has_track(number)) continue;
-    const std::int32_t sectors = disc.held_pregap_sectors(number);
-    if (sectors <= 0) continue;
-    char text[64];
-    std::snprintf(text, sizeof text, "%strack %02d %d sectors (%s)", line.empty() ? "" : ", ",
-                  number, static_cast<int>(sectors), msf_text(sectors).c_str());
-    line += text;
-  }
-  return "pregaps: " + (line.empty() ? std::string("none") : line) + "\n";
-}
-
 // `cdclip /toc`: the disc's listing on standard output.
 void list_disc() {
   const char* device = std::getenv("CDCLIP_DEVICE");
@@ -138,9 +122,8 @@ void list_disc() {
   const DriveReaders* drive = disc->drive_readers();
   const std::string source =
       drive ? "drive " + drive->identity() : std::string("image ") + (device ? device : "");
-  const std::string listing =
-      disc_listing(source, disc_toc(*disc), disc->hidden_track_sectors(), disc->metadata()) +
-      pregaps_line(*disc);
+  const std::string listing = disc_listing(source, disc_toc(*disc), disc_gaps(*disc),
+                                           disc->hidden_track_sectors(), disc->metadata());
   std::fputs(listing.c_str(), stdout);
   if (std::fflush(stdout) != 0) fail("the listing could not be written");
 }

@@ -7,6 +7,7 @@
 #include "cdclip/accuraterip/accuraterip_id.h"
 #include "cdclip/disc/drive_readers.h"
 #include "cdclip/riplog/cdclip_version.h"
+#include "cdclip/riplog/disc_gaps.h"
 #include "cdclip/riplog/log_file.h"
 
 namespace tunecut::cdclip {
@@ -36,6 +37,7 @@ void CopyLog::disc_opened(Disc& disc, const std::string& device,
     log_disc.read_offset_source = "none";  // an image holds the disc's own samples
   }
   log_disc.toc = disc_toc(disc);
+  log_disc.gaps = disc_gaps(disc);
   log_disc.metadata = disc.metadata();
   disc_record_ = disc_record(log_disc);
 }

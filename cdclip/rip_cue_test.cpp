@@ -1,11 +1,13 @@
 // cdclip.cue from copies of disc images: its text, and the disc it gives back read as an
-// image, track for track the same as the one it came from; one that cannot be written.
+// image, track for track the same as the one it came from, data tracks included; one that
+// cannot be written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 
+#include "testing/cdclip/data_track_discs.h"
 #include "testing/cdclip/disc_image_writer.h"
 #include "testing/log_records.h"
 #include "testing/run_program.h"
@@ -174,30 +176,115 @@ TEST(RipCue, ASheetThatCannotBeWrittenIsAWarningAndTheCopyStands) {
   };
   const std::vector<Case> cases = {
       {"a folder in its place", {}, true, "rip/cdclip.cue: Is a directory"},
-      {"a data track",
-       {3},
+      // A data track opens the sheet at the start of the disc; no line holds silence before it.
+      {"silence before a data track 1",
+       {1},
        false,
-       "rip/cdclip.cue: track 3 is a data track, which no WAV file holds"},
+       "rip/cdclip.cue: data track 1 starts 10 sectors after the start of the disc, which no "
+       "line of the sheet can hold"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const DiscImageFiles files =
         write_disc_image(dir.path(), {lengths, c.data_tracks, "disc.cue", ""});
+    if (!c.data_tracks.empty()) {
+      std::string sheet = read_file(files.cue);
+      const std::string data = "TRACK 01 MODE1/2352\n";
+      sheet.insert(sheet.find(data) + data.size(), "    PREGAP 00:00:10\n");
+      dir.write("disc.cue", sheet);
+    }
     fs::create_directories(dir / "rip");
     if (c.sheet_is_a_folder) fs::create_directories(dir / "rip/cdclip.cue");
-    const ProgramResult copy = cdclip(dir, files.cue, {"rip/TRACK001.wav", "/track=1", "/wav"});
+    const ProgramResult copy = cdclip(dir, files.cue, {"rip/TRACK002.wav", "/track=2", "/wav"});
     EXPECT_EQ(copy.exit_code, 0) << copy.err;
     EXPECT_TRUE(copy.err.starts_with("cdclip: warning: cue sheet not written: " + c.warning +
-                                     "\nTrack 01: "))
+                                     "\nTrack 02: "))
         << copy.err;
-    EXPECT_TRUE(dir.exists("rip/TRACK001.wav"));
+    EXPECT_TRUE(dir.exists("rip/TRACK002.wav"));
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir / "rip"))
       left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (c.sheet_is_a_folder ? std::vector<std::string>{"TRACK001.wav", "cdclip.cue"}
-                                         : std::vector<std::string>{"TRACK001.wav"}));
+    EXPECT_EQ(left, (c.sheet_is_a_folder ? std::vector<std::string>{"TRACK002.wav", "cdclip.cue"}
+                                         : std::vector<std::string>{"TRACK002.wav"}));
+  }
+}
+
+TEST(RipCue, ADiscWithDataTracksReadBackFromItsCueSheetIsTheSameDisc) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const TempDir&)> image;
+    std::vector<int> audio;
+    int data;
+    std::string data_lines;  // what the sheet says of the data track
+    // Disc record lines that differ when read back, with their value from the sheet (empty:
+    // none).
+    std::map<std::string, std::string> changed;
+  };
+  const Case cases[] = {
+      {"an enhanced CD's cue sheet",
+       [](const TempDir& dir) { return write_enhanced_cd(dir.path()).cue; },
+       {1, 2},
+       3,
+       "    INDEX 01 00:00:00\nREM SESSION 02\nREM DATA TRACK 03 00:00:40\n",
+       {}},
+      {"an enhanced CD's TOC file",
+       [](const TempDir& dir) { return write_enhanced_cd_toc(write_enhanced_cd(dir.path())); },
+       {1, 2},
+       3,
+       "    INDEX 01 00:00:00\nREM SESSION 02\nREM DATA TRACK 03 00:00:40\n",
+       // A TOC file gives the flags of every track, none among them; a sheet only FLAGS set.
+       {{"track 01 flags", ""}, {"track 02 flags", ""}, {"track 03 flags", ""}}},
+      // Track 2's pregap lies in the data track, which no file holds: silence in the sheet.
+      {"a mixed-mode CD's cue sheet",
+       [](const TempDir& dir) { return write_mixed_mode_cd(dir.path()).cue; },
+       {2, 3},
+       1,
+       "\nREM DATA TRACK 01 00:03:55\nFILE \"TRACK002.wav\" WAVE\n  TRACK 02 AUDIO\n"
+       "    PREGAP 00:00:20\n",
+       {{"track 02 pregap", "20 (00:00:20), silent 20"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path image = c.image(dir);
+    fs::create_directories(dir / "rip");
+    fs::create_directories(dir / "again");
+    std::vector<std::string> sums;
+    for (const int k : c.audio) {
+      const std::string n = std::to_string(k);
+      const ProgramResult copy = cdclip(dir, image, {"rip/TRACK00" + n + ".wav", "/track=" + n},
+                                        (dir / "rip.log").string());
+      ASSERT_EQ(copy.exit_code, 0) << copy.err;
+      sums.push_back(sums_of(copy));
+    }
+    const std::string sheet = dir.read("rip/cdclip.cue");
+    EXPECT_NE(sheet.find(c.data_lines), std::string::npos) << sheet;
+    for (std::size_t i = 0; i < c.audio.size(); ++i) {
+      const std::string n = std::to_string(c.audio[i]);
+      const ProgramResult copy =
+          cdclip(dir, dir / "rip/cdclip.cue", {"again/TRACK00" + n + ".wav", "/track=" + n},
+                 (dir / "again.log").string());
+      ASSERT_EQ(copy.exit_code, 0) << copy.err;
+      EXPECT_EQ(sums_of(copy), sums[i]) << n;
+    }
+    // The data track is where it was, and is no audio to copy.
+    const std::string data = std::to_string(c.data);
+    const ProgramResult refused =
+        cdclip(dir, dir / "rip/cdclip.cue", {"again/data.wav", "/track=" + data});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err, "cdclip: track " + data + " is a data track\n");
+    EXPECT_FALSE(dir.exists("again/data.wav"));
+    // The same TOC, sessions and ids; the sheet of the copies read back is the same sheet.
+    auto expected = disc_lines(dir.read("rip.log"));
+    for (const auto& [key, value] : c.changed)
+      if (value.empty())
+        expected.erase(key);
+      else
+        expected[key] = value;
+    EXPECT_EQ(disc_lines(dir.read("again.log")), expected);
+    EXPECT_EQ(dir.read("again/cdclip.cue"), sheet);
   }
 }
 

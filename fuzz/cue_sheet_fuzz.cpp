@@ -2,7 +2,8 @@
 // sheet's text; each data file is given a size made from its name. Invariants: a refusal
 // is one line; an accepted sheet has tracks of rising numbers from 1 to 99 whose index
 // points lie in its files, laid in order on the disc without overlapping, each track's
-// pieces as long as the track, and a track the files hold whole lies wholly inside them.
+// pieces as long as the track (none for a data track in no file), and a track the files
+// hold whole lies wholly inside them.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -61,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (i + 1 < layout.size() &&
         layout[i + 1].span.first_sector < track.span.first_sector + track.span.length_sectors)
       std::abort();
+    if (sheet.tracks[i].absent_sectors > 0) {  // a data track in no file: read from none
+      if (!track.pieces.empty() || track.span.is_audio) std::abort();
+      continue;
+    }
     std::int64_t sectors = 0;
     for (const CuePiece& piece : track.pieces) {
       if (piece.sectors <= 0 || piece.first_sector < 0) std::abort();

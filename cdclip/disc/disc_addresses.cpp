@@ -29,7 +29,7 @@ DiscAddresses place_on_disc(const std::vector<ImageTrack>& tracks) {
   std::int64_t image = 0;  // and among the image's sectors
   for (std::size_t i = 0; i < tracks.size(); ++i) {
     const ImageTrack& t = tracks[i];
-    for (std::int64_t n : {t.silent_pregap, t.held_pregap, t.held, t.silent_postgap})
+    for (std::int64_t n : {t.silent_pregap, t.held_pregap, t.held, t.silent_postgap, t.absent})
       if (n < 0 || n > most_disc_sectors) fail("the disc image is too long for a disc");
     std::int64_t start = disc + t.silent_pregap + t.held_pregap;
     // The session gap replaces whatever pregap the image gives the track.
@@ -38,7 +38,8 @@ DiscAddresses place_on_disc(const std::vector<ImageTrack>& tracks) {
     std::int64_t copied = t.held;
     if (i + 1 < tracks.size() && !opens_later_session(tracks, i + 1))
       copied += tracks[i + 1].held_pregap;
-    disc = start + t.held + t.silent_postgap;
+    disc = start + t.absent + t.held + t.silent_postgap;
+    copied += t.absent;
     if (disc + copied > most_disc_sectors) fail("the disc image is too long for a disc");
     out.tracks.push_back({t.number, static_cast<std::int32_t>(start),
                           static_cast<std::int32_t>(copied), t.is_audio});

@@ -3,7 +3,8 @@
 // does not (a cue sheet's PREGAP and POSTGAP, a TOC file's SILENCE before START) takes disc
 // sectors: every later address moves, and no track's copy holds it. A data track after the
 // audio opens the disc's second session 11400 sectors after the last audio track ends;
-// what the image holds between the two is no track's audio.
+// what the image holds between the two is no track's audio. A track that the image lacks
+// (a data track in no file) takes its disc sectors and none of the image's.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,8 @@ struct ImageTrack {
                                     // track's pregap, or to the image's end
   std::int64_t silent_postgap = 0;  // disc sectors after held that the image lacks
   bool opens_session = false;       // the image says a session after the first begins here
+  std::int64_t absent = 0;          // the track's disc sectors from INDEX 01 on that the image
+                                    // lacks altogether: a data track in none of its files
 };
 
 struct DiscAddresses {

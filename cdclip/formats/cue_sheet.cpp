@@ -94,6 +94,8 @@ class SheetReader {
     at_end_ = true;
     finish_track();
     if (sheet_.tracks.empty()) fail("the cue sheet " + name_ + " holds no tracks");
+    // Data tracks in no file alone: nothing to read.
+    if (sheet_.files.empty()) fail("the cue sheet " + name_ + " names no data file");
     return std::move(sheet_);
   }
 
@@ -202,22 +204,27 @@ class SheetReader {
     sheet_.files.push_back(std::move(file));
   }
 
-  void read_track(std::string_view rest) {
-    if (sheet_.files.empty()) refuse("TRACK before any FILE");
+  // The number of a track that begins at this line, after the track before it.
+  int new_track_number(std::string_view number_text) {
     finish_track();
-    const std::string_view number_text = next_word(rest);
     const auto number = small_number(number_text, 2);
     if (!number || *number < 1)
       refuse("the track number '" + std::string(number_text) + "' is not one from 1 to 99");
     if (!sheet_.tracks.empty() && *number <= sheet_.tracks.back().number)
       refuse("track " + std::to_string(*number) + " follows track " +
              std::to_string(sheet_.tracks.back().number));
+    return *number;
+  }
+
+  void read_track(std::string_view rest) {
+    if (sheet_.files.empty()) refuse("TRACK before any FILE");
+    const int number = new_track_number(next_word(rest));
     CueTrack track;
-    track.number = *number;
+    track.number = number;
     track.line = line_;
     track.mode = sys::to_upper_ascii(next_word(rest));
     if (track.mode == "CDG")
-      refuse("track " + std::to_string(*number) +
+      refuse("track " + std::to_string(number) +
              " is CDG (audio with subchannel data), which cdclip does not read");
     bool known = false;
     for (const TrackMode& mode : track_modes) {
@@ -226,7 +233,7 @@ class SheetReader {
       known = true;
     }
     if (!known)
-      refuse("track " + std::to_string(*number) + " has the unknown mode '" + track.mode + "'");
+      refuse("track " + std::to_string(number) + " has the unknown mode '" + track.mode + "'");
     track.is_audio = track.mode == "AUDIO";
     track.opens_session = session_pending_;
     session_pending_ = false;
@@ -269,13 +276,43 @@ class SheetReader {
     (keyword == "PREGAP" ? track.silent_pregap : track.silent_postgap) = *sectors;
   }
 
+  // REM DATA TRACK 03 10:00:00: a data track of that length that no data file holds.
+  void read_data_track(std::string_view rest) {
+    const int number = new_track_number(next_word(rest));
+    const std::string_view time_text = next_word(rest);
+    const auto sectors = sectors_of_time(time_text);
+    if (!sectors || !trim(rest).empty())
+      refuse("REM DATA TRACK gives no length mm:ss:ff of data track " + std::to_string(number));
+    if (*sectors == 0) refuse("data track " + std::to_string(number) + " has no sectors");
+    CueTrack track;
+    track.number = number;
+    track.line = line_;
+    track.mode = "DATA";
+    track.is_audio = false;
+    track.absent_sectors = *sectors;
+    track.start = last_position_.value_or(
+        CuePosition{std::max(0, static_cast<int>(sheet_.files.size()) - 1), 0});
+    track.opens_session = session_pending_;
+    session_pending_ = false;
+    sheet_.tracks.push_back(std::move(track));
+    // What follows belongs to no track until the next TRACK line: an INDEX is refused.
+    in_track_ = false;
+    last_index_ = -1;
+  }
+
   // REM SESSION 02: the next track opens the disc's second session (or a later one).
-  // Other remarks before the first track with a value are the disc's: REM GENRE Rock.
+  // REM DATA TRACK: a data track in no file. Other remarks before the first track with a
+  // value are the disc's: REM GENRE Rock.
   void read_remark(std::string_view rest) {
     const std::string key = sys::to_upper_ascii(next_word(rest));
     if (key == "SESSION") {
       const auto session = small_number(next_word(rest), 2);
       if (session && *session >= 2) session_pending_ = true;
+      return;
+    }
+    if (key == "DATA") {
+      std::string_view words = rest;
+      if (sys::to_upper_ascii(next_word(words)) == "TRACK") read_data_track(words);
       return;
     }
     if (key.empty() || key == "DISCID" || !sheet_.tracks.empty()) return;

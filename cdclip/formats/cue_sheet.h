@@ -36,6 +36,10 @@ struct CueTrack {
   // A data track that the image left out: the sheet gives it no INDEX 01, and start is
   // where its INDEX 00 lies, the end of the audio before it.
   bool left_out = false;
+  // A data track that no data file holds, as cdclip writes the sheet of a rip: a line
+  // 'REM DATA TRACK nn mm:ss:ff' between the tracks, its length on the disc. It has no
+  // index; start is where the sheet stood.
+  std::int32_t absent_sectors = 0;
   std::int32_t silent_pregap = 0;   // PREGAP: disc sectors of silence the image lacks
   std::int32_t silent_postgap = 0;  // POSTGAP
   bool opens_session = false;       // REM SESSION 02 (or later) stands before it
@@ -55,8 +59,9 @@ struct CueSheet {
 // than 13 digits or an ISRC of other than 12 letters and digits left out, and other lines
 // (CDTEXTFILE, SCMS...) are checked no further. The file type WAV is WAVE; a data track of
 // the mode MODEx/2xxx may stand last with no INDEX 01 (a data track left out of the
-// image). A CdclipFailure beginning "the cue sheet `name`" and giving the line when the
-// sheet says something cdclip cannot follow.
+// image); 'REM DATA TRACK nn mm:ss:ff' is a data track of that length in no data file,
+// where it stands among the tracks. A CdclipFailure beginning "the cue sheet `name`" and giving the
+// line when the sheet says something cdclip cannot follow.
 CueSheet read_cue_sheet(std::string_view text, const std::string& name);
 
 // True for a name that ends in ".cue" in any case.

@@ -104,6 +104,33 @@ TEST(CueSheet, ReadsGapsSessionsAndWhatEacWrites) {
                     }));
 }
 
+TEST(CueSheet, ReadsDataTracksThatNoFileHolds) {
+  // A data track before the first file, and one opening a second session after the audio.
+  const std::string text =
+      "REM GENRE Rock\n"
+      "REM DATA TRACK 01 00:06:20\n"
+      "REM DATA is no track\n"
+      "FILE \"TRACK02.wav\" WAVE\n"
+      "  TRACK 02 AUDIO\n"
+      "    PREGAP 00:00:30\n"
+      "    INDEX 01 00:00:00\n"
+      "REM SESSION 02\n"
+      "rem data track 03 00:04:00\n";
+  const CueSheet sheet = read_cue_sheet(text, "x.cue");
+  std::vector<std::string> tracks;
+  for (const CueTrack& t : sheet.tracks)
+    tracks.push_back(describe(t) + " absent " + std::to_string(t.absent_sectors) +
+                     (t.opens_session ? " session" : ""));
+  EXPECT_EQ(tracks, (std::vector<std::string>{
+                        "1 DATA/0 data 0:0 absent 470",
+                        "2 AUDIO/2352 0:0 absent 0",
+                        "3 DATA/0 data 0:0 absent 300 session",
+                    }));
+  // Neither is a remark of the disc.
+  EXPECT_EQ(sheet.metadata.remarks,
+            (std::vector<std::pair<std::string, std::string>>{{"GENRE", "Rock"}}));
+}
+
 TEST(CueSheet, RefusesWhatItCannotFollowWithTheLine) {
   const std::string track1 = "FILE \"a.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
   const std::pair<std::string, std::string> cases[] = {
@@ -156,6 +183,20 @@ TEST(CueSheet, RefusesWhatItCannotFollowWithTheLine) {
       {track1 + "  TRACK 02 MODEx/2xxx\n  INDEX 00 00:01:00\n  TRACK 03 AUDIO\n",
        "the cue sheet x.cue: track 2 has no INDEX 01"},
       {track1 + "  TRACK 02 MODEx/2xxx\n", "the cue sheet x.cue: track 2 has no INDEX 01"},
+      // A data track in no file: its length, in the order of the tracks, and no index.
+      {track1 + "REM DATA TRACK 02 1:2\n",
+       "the cue sheet x.cue, line 4: REM DATA TRACK gives no length mm:ss:ff of data track 2"},
+      {track1 + "REM DATA TRACK 02 00:01:00 MODE1\n",
+       "the cue sheet x.cue, line 4: REM DATA TRACK gives no length mm:ss:ff of data track 2"},
+      {track1 + "REM DATA TRACK 02 00:00:00\n",
+       "the cue sheet x.cue, line 4: data track 2 has no sectors"},
+      {track1 + "REM DATA TRACK 01 00:01:00\n",
+       "the cue sheet x.cue, line 4: track 1 follows track 1"},
+      {track1 + "REM DATA TRACK 02 00:01:00\n    INDEX 01 00:02:00\n",
+       "the cue sheet x.cue, line 5: INDEX before any TRACK"},
+      {"REM DATA TRACK 01 00:01:00\n  TRACK 02 AUDIO\n",
+       "the cue sheet x.cue, line 2: TRACK before any FILE"},
+      {"REM DATA TRACK 01 00:01:00\n", "the cue sheet x.cue names no data file"},
       // A NUL would cut the name short; the message shows no NUL of its own.
       {std::string("FILE \"a.bin\0other.bin\" BINARY\n", 30) + "  TRACK 01 AUDIO\n",
        "the cue sheet x.cue, line 1: the line holds a NUL byte"},

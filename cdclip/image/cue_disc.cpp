@@ -24,7 +24,7 @@ std::vector<int> sector_bytes_of_files(const CueSheet& sheet,
                                        const std::vector<CueFileSize>& files) {
   std::vector<int> sizes(sheet.files.size(), 0);
   for (const CueTrack& track : sheet.tracks) {
-    if (track.sector_bytes == 0 || track.left_out) continue;
+    if (track.sector_bytes == 0 || track.left_out || track.absent_sectors > 0) continue;
     for (const auto& at : {track.pregap, std::optional<CuePosition>(track.start)}) {
       if (!at) continue;
       const auto f = static_cast<std::size_t>(at->file);
@@ -70,6 +70,7 @@ CueLayout lay_out_cue_sheet(const CueSheet& sheet, const std::vector<CueFileSize
     extent[f] = whole[f];
   }
   for (const CueTrack& track : sheet.tracks) {
+    if (track.absent_sectors > 0) continue;
     for (const auto& at : {track.pregap, std::optional<CuePosition>(track.start)})
       if (at) extent[at->file] = std::max<std::int64_t>(extent[at->file], at->sector);
   }
@@ -84,15 +85,27 @@ CueLayout lay_out_cue_sheet(const CueSheet& sheet, const std::vector<CueFileSize
   // The tracks as the image holds them, then on the disc.
   auto image_at = [&](const CuePosition& at) { return start[at.file] + at.sector; };
   auto gap_at = [&](const CueTrack& t) { return image_at(t.pregap ? *t.pregap : t.start); };
+  // A track in no file holds none of the image's sectors: the track before it runs on to
+  // the next one in a file, and the first track in a file takes the sectors before it.
   std::vector<ImageTrack> image;
+  bool first_held = true;
   for (std::size_t i = 0; i < sheet.tracks.size(); ++i) {
     const CueTrack& track = sheet.tracks[i];
+    if (track.absent_sectors > 0) {
+      image.push_back({track.number, false, 0, 0, 0, 0, track.opens_session, track.absent_sectors});
+      continue;
+    }
     const std::int64_t index01 = image_at(track.start);
-    const std::int64_t next =
-        i + 1 < sheet.tracks.size() ? gap_at(sheet.tracks[i + 1]) : image_sectors;
+    std::int64_t next = image_sectors;
+    for (std::size_t k = i + 1; k < sheet.tracks.size(); ++k) {
+      if (sheet.tracks[k].absent_sectors > 0) continue;
+      next = gap_at(sheet.tracks[k]);
+      break;
+    }
     image.push_back({track.number, track.is_audio, track.silent_pregap,
-                     i == 0 ? index01 : index01 - gap_at(track), next - index01,
+                     first_held ? index01 : index01 - gap_at(track), next - index01,
                      track.silent_postgap, track.opens_session});
+    first_held = false;
   }
   const DiscAddresses disc = place_on_disc(image);
 
@@ -108,6 +121,10 @@ CueLayout lay_out_cue_sheet(const CueSheet& sheet, const std::vector<CueFileSize
     const std::int64_t first = disc.image_first[i];
     const std::int64_t last = first + out.span.length_sectors;
 
+    if (track.absent_sectors > 0) {  // read from no file
+      layout.tracks.push_back(std::move(out));
+      continue;
+    }
     const std::string number = std::to_string(track.number);
     std::int64_t held = 0;  // sectors of the track that the files hold, from its start
     bool whole_so_far = true;

@@ -9,25 +9,28 @@
 
 namespace tunecut::cdclip {
 
-std::string disc_listing(const std::string& source, const DiscToc& toc, std::int32_t hidden_sectors,
-                         const DiscMetadata& metadata) {
+std::string disc_listing(const std::string& source, const DiscToc& toc, const DiscGaps& gaps,
+                         std::int32_t hidden_sectors, const DiscMetadata& metadata) {
   std::string out = one_line(source) + "\n";
   int audio = 0;
   for (const TocEntry& entry : toc.tracks) audio += entry.is_audio;
   out += std::to_string(toc.tracks.size()) + (toc.tracks.size() == 1 ? " track" : " tracks") +
          " (" + std::to_string(audio) + " audio), " + std::to_string(toc.lead_out_sector) +
          " sectors (" + msf_text(toc.lead_out_sector) + ")\n";
-  out += "track  type       start  (mm:ss:ff)     length  (mm:ss:ff)\n";
+  out += "track  type       start  (mm:ss:ff)     length  (mm:ss:ff)  pregap\n";
   for (std::size_t i = 0; i < toc.tracks.size(); ++i) {
     const TocEntry& entry = toc.tracks[i];
-    const std::int32_t end =
-        i + 1 < toc.tracks.size() ? toc.tracks[i + 1].start_sector : toc.lead_out_sector;
+    const std::int32_t length = toc_track_length(toc, gaps, i);
     char line[128];
-    std::snprintf(line, sizeof line, "   %02d  %-5s  %10d  (%s)  %9d  (%s)\n", entry.number,
+    std::snprintf(line, sizeof line, "   %02d  %-5s  %10d  (%s)  %9d  (%s)  ", entry.number,
                   entry.is_audio ? "audio" : "data", static_cast<int>(entry.start_sector),
-                  msf_text(entry.start_sector).c_str(), static_cast<int>(end - entry.start_sector),
-                  msf_text(end - entry.start_sector).c_str());
-    out += line;
+                  msf_text(entry.start_sector).c_str(), static_cast<int>(length),
+                  msf_text(length).c_str());
+    out += line + pregap_text(gaps, entry.number);
+    const TrackGaps* track = gaps.find(entry.number);
+    if (track && track->opens_session > 0)
+      out += "; opens session " + std::to_string(track->opens_session);
+    out += "\n";
   }
   char line[128];
   std::snprintf(line, sizeof line, "lead-out    %10d  (%s)\n",

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "cdclip/accuraterip/accuraterip_id.h"
+#include "cdclip/disc/disc_addresses.h"
+#include "cdclip/riplog/disc_gaps.h"
 #include "cdclip/riplog/toc_text.h"
 
 namespace tunecut::cdclip {
@@ -49,27 +51,68 @@ bool is_code(std::string_view text, std::size_t size, bool letters) {
 }  // namespace
 
 RipCueSheet rip_cue_sheet(const Disc& disc, const std::function<std::string(int)>& file_of) {
-  std::vector<TrackSpan> tracks;
-  for (int n = disc.first_track(); n <= disc.last_track(); ++n) {
-    if (!disc.has_track(n)) continue;
-    tracks.push_back(disc.track(n));
-    if (!tracks.back().is_audio)
-      return {{}, "track " + std::to_string(n) + " is a data track, which no WAV file holds"};
-  }
+  const DiscGaps gaps = disc_gaps(disc);
+  const std::vector<TrackGaps>& tracks = gaps.tracks;
   if (tracks.empty()) return {{}, "the disc has no tracks"};
+  if (std::none_of(tracks.begin(), tracks.end(),
+                   [](const TrackGaps& t) { return t.span.is_audio; }))
+    return {{}, "the disc has no audio track"};
   const DiscMetadata metadata = disc.metadata();
 
   std::string sheet = "REM DISCID " + cddb_id_text(cddb_id(disc_toc(disc))) + "\n";
   for (const auto& [key, value] : metadata.remarks)
-    sheet += "REM " + key + " " + one_line(value) + "\n";
+    if (key != "DATA") sheet += "REM " + key + " " + one_line(value) + "\n";
   if (is_code(metadata.catalog, 13, false)) sheet += "CATALOG " + metadata.catalog + "\n";
   add_texts(sheet, "", metadata.title, metadata.performer, metadata.songwriter);
 
-  std::int32_t disc_at = 0;  // where the sectors that the copies so far hold end
+  std::int32_t disc_at = 0;  // where the sectors that the sheet has placed so far end
   for (std::size_t i = 0; i < tracks.size(); ++i) {
-    const TrackSpan& track = tracks[i];
+    const TrackSpan& track = tracks[i].span;
+    const std::string number = std::to_string(track.number);
+    const TrackSpan* before = i == 0 ? nullptr : &tracks[i - 1].span;
+    if (!track.is_audio) {
+      // A data track is a remark that players pass over; its length takes disc sectors
+      // that no file holds. One after the audio with no audio after it opens a second
+      // session when the sheet is read, a session's gap after the audio ends; silence
+      // before another is the audio track's before it.
+      const bool audio_after =
+          std::any_of(tracks.begin() + static_cast<std::ptrdiff_t>(i) + 1, tracks.end(),
+                      [](const TrackGaps& t) { return t.span.is_audio; });
+      if (tracks[i].opens_session > 0) {
+        const std::int32_t beyond = tracks[i].silent_pregap - session_pregap_sectors;
+        if (beyond > 0) sheet += "    POSTGAP " + msf_text(beyond) + "\n";
+        sheet += "REM SESSION 02\n";
+        disc_at = track.first_sector;
+      } else if (before && before->is_audio && !audio_after) {
+        return {{},
+                "data track " + number + " starts " + std::to_string(track.first_sector - disc_at) +
+                    " sectors after the audio ends, fewer than the " +
+                    std::to_string(session_gap_sectors) +
+                    " before the second session that it would open"};
+      }
+      const std::int32_t silent = track.first_sector - disc_at;
+      if (silent < 0) return {{}, "track " + number + " starts inside the track before it"};
+      if (silent > 0 && (!before || !before->is_audio))
+        return {{},
+                "data track " + number + " starts " + std::to_string(silent) + " sectors after " +
+                    (before ? "track " + std::to_string(before->number) + " ends"
+                            : std::string("the start of the disc")) +
+                    ", which no line of the sheet can hold"};
+      if (silent > 0) sheet += "    POSTGAP " + msf_text(silent) + "\n";
+      // Up to the next track's pregap, which no file holds either; the last up to the
+      // lead-out.
+      std::int32_t length = track.length_sectors;
+      if (i + 1 == tracks.size())
+        length = disc.lead_out_sector() - track.first_sector;
+      else if (tracks[i + 1].span.is_audio)
+        length -= tracks[i + 1].held_pregap;
+      if (length <= 0) return {{}, "data track " + number + " has no sectors of its own"};
+      sheet += "REM DATA TRACK " + two_digits(track.number) + " " + msf_text(length) + "\n";
+      disc_at = track.first_sector + length;
+      continue;
+    }
     const std::int32_t held_pregap =
-        i == 0 ? 0 : std::min(disc.held_pregap_sectors(track.number), tracks[i - 1].length_sectors);
+        before && before->is_audio ? std::min(tracks[i].held_pregap, before->length_sectors) : 0;
     // The track's lines; those up to its INDEX 00 stand in the file before when the
     // previous copy ends with its pregap.
     const std::size_t track_line = sheet.size();
@@ -84,9 +127,10 @@ RipCueSheet rip_cue_sheet(const Disc& disc, const std::function<std::string(int)
                  (about.copy_permitted ? " DCP" : "") + "\n";
     }
     const std::int32_t silent = track.first_sector - disc_at;
+    if (silent < 0) return {{}, "track " + number + " starts inside the track before it"};
     if (silent > 0) sheet += "    PREGAP " + msf_text(silent) + "\n";
     if (held_pregap > 0)
-      sheet += "    INDEX 00 " + msf_text(tracks[i - 1].length_sectors - held_pregap) + "\n";
+      sheet += "    INDEX 00 " + msf_text(before->length_sectors - held_pregap) + "\n";
     // The FILE line goes before the TRACK line unless the track's pregap lies in the file
     // before.
     const std::string file = "FILE " + quoted(file_of(track.number)) + " WAVE\n";

@@ -1,6 +1,7 @@
 // cdclip.cue: a cue sheet of the rip that restores the disc's layout over the tracks' WAV
-// files, one FILE for each audio track, and that cdclip reads back as the same disc (the
-// same tracks, sums and ids); and its writing beside the WAV files.
+// files, one FILE for each audio track and a remark for each data track, and that cdclip
+// reads back as the same disc (the same tracks, sums and ids); and its writing beside the
+// WAV files.
 #pragma once
 
 #include <functional>
@@ -20,8 +21,11 @@ struct RipCueSheet {
 // next track's INDEX 00 lies near its end, as the disc's pregaps lie in the copies; the
 // disc's sectors in no copy (before track 1, between copies, after the last) are PREGAP
 // and POSTGAP. The disc's metadata gives CATALOG, TITLE, PERFORMER, SONGWRITER, its REM
-// lines, and per track ISRC and FLAGS; REM DISCID is the CDDB id. A disc with a data
-// track has no such sheet: its data is in no WAV file.
+// lines, and per track ISRC and FLAGS; REM DISCID is the CDDB id. A data track, whose
+// data is in no WAV file, is a line 'REM DATA TRACK nn mm:ss:ff' (its length) where it
+// lies, after 'REM SESSION 02' when it opens an enhanced CD's second session; the pregap
+// of an audio track after it is PREGAP. A disc whose data tracks lie where the sheet
+// cannot place them (too close to the audio for a session of their own) has no sheet.
 RipCueSheet rip_cue_sheet(const Disc& disc, const std::function<std::string(int)>& file_of);
 
 // The names of the other tracks' copies beside `wav_name`, the copy of `track`: its file

@@ -86,15 +86,17 @@ std::string disc_record(const LogDisc& disc) {
   add(record, "tracks", std::to_string(toc.tracks.size()));
   for (std::size_t i = 0; i < toc.tracks.size(); ++i) {
     const TocEntry& entry = toc.tracks[i];
-    const std::int32_t end =
-        i + 1 < toc.tracks.size() ? toc.tracks[i + 1].start_sector : toc.lead_out_sector;
+    const std::int32_t length = toc_track_length(toc, disc.gaps, i);
     char key[16];
     std::snprintf(key, sizeof key, "track %02d", entry.number);
     add(record, key,
         std::string(entry.is_audio ? "audio" : "data") + ", start " +
             std::to_string(entry.start_sector) + " (" + msf_text(entry.start_sector) +
-            "), length " + std::to_string(end - entry.start_sector) + " (" +
-            msf_text(end - entry.start_sector) + ")");
+            "), length " + std::to_string(length) + " (" + msf_text(length) + ")");
+    add(record, key + std::string(" pregap"), pregap_text(disc.gaps, entry.number));
+    const TrackGaps* gaps = disc.gaps.find(entry.number);
+    if (gaps && gaps->opens_session > 0)
+      add(record, key + std::string(" session"), std::to_string(gaps->opens_session));
   }
   add(record, "lead-out",
       std::to_string(toc.lead_out_sector) + " (" + msf_text(toc.lead_out_sector) + ")");

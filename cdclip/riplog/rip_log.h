@@ -1,5 +1,6 @@
-// cdclip.log's records, as text: a disc record (the source, the read offset, the TOC, the
-// disc's ids and its metadata: MCN, CD-TEXT, ISRCs, flags) and a track record (the copy's sums,
+// cdclip.log's records, as text: a disc record (the source, the read offset, the TOC with
+// each track's pregap and the session it opens, the disc's ids and its metadata: MCN,
+// CD-TEXT, ISRCs, flags) and a track record (the copy's sums,
 // re-reads, verdict and outcome), each a line 'disc:' or 'track:' and then lines '  key: value',
 // sealed by a last line '  sha256: HEX' with the SHA-256 of the whole log before that line; and the
 // check of those seals.
@@ -14,6 +15,7 @@
 #include "cdclip/accuraterip/accuraterip_id.h"
 #include "cdclip/disc/disc_metadata.h"
 #include "cdclip/output/copy_result.h"
+#include "cdclip/riplog/disc_gaps.h"
 
 namespace tunecut::cdclip {
 
@@ -26,6 +28,7 @@ struct LogDisc {
   // Where the read offset came from: 'set' (CDCLIP_READ_OFFSET) or 'none'.
   std::string read_offset_source;
   DiscToc toc;
+  DiscGaps gaps;          // the tracks' pregaps and sessions
   DiscMetadata metadata;  // what the disc or the image's sheet says of itself: MCN, CD-TEXT,
                           // ISRCs, flags, remarks
 };

@@ -9,7 +9,8 @@
 namespace tunecut::cdclip {
 namespace {
 
-// An enhanced CD: two audio tracks, its data track in a second session.
+// An enhanced CD: two audio tracks, the second's pregap at the end of the first, its data
+// track in a second session.
 LogDisc enhanced_cd_in_a_drive() {
   LogDisc disc;
   disc.date = "2026-05-01T12:34:56Z";
@@ -18,6 +19,9 @@ LogDisc enhanced_cd_in_a_drive() {
   disc.read_offset_samples = 6;
   disc.read_offset_source = "set";
   disc.toc = {{{1, 0, true}, {2, 4500, true}, {3, 20437, false}}, 30000};
+  disc.gaps.tracks = {{{1, 0, 4500, true}, 0, 0, 0},
+                      {{2, 4500, 4537, true}, 20, 0, 0},
+                      {{3, 20437, 9563, false}, 0, 150, 2}};
   return disc;
 }
 
@@ -33,8 +37,13 @@ TEST(RipLog, TheDiscRecordGivesTheSourceOffsetTocAndIds) {
             "  read offset source: set\n"
             "  tracks: 3\n"
             "  track 01: audio, start 0 (00:00:00), length 4500 (01:00:00)\n"
-            "  track 02: audio, start 4500 (01:00:00), length 15937 (03:32:37)\n"
+            "  track 01 pregap: none\n"
+            // The first session ends a session's gap before the data track.
+            "  track 02: audio, start 4500 (01:00:00), length 4537 (01:00:37)\n"
+            "  track 02 pregap: 20 (00:00:20), held 20\n"
             "  track 03: data, start 20437 (04:32:37), length 9563 (02:07:38)\n"
+            "  track 03 pregap: 150 (00:02:00), silent 150\n"
+            "  track 03 session: 2\n"
             "  lead-out: 30000 (06:40:00)\n"
             // Against the true lead-out, after the data track: 0 + 4500 + 30000, and
             // 1 * 1 + 4500 * 2 + 30000 * 3.
@@ -56,6 +65,13 @@ TEST(RipLog, TheDiscRecordGivesTheSourceOffsetTocAndIds) {
       std::string::npos)
       << text;
   EXPECT_EQ(text.find("drive"), std::string::npos) << text;
+  // A disc that cannot tell where its pregaps are says so of every track.
+  LogDisc unknown = disc;
+  unknown.gaps.pregaps_known = false;
+  const std::string without = disc_record(unknown);
+  for (const char* line : {"\n  track 01 pregap: unknown\n", "\n  track 02 pregap: unknown\n",
+                           "\n  track 03 pregap: unknown\n  track 03 session: 2\n"})
+    EXPECT_NE(without.find(line), std::string::npos) << line << without;
 }
 
 TEST(RipLog, TheTrackRecordGivesTheCopysSumsAndOutcome) {
@@ -165,14 +181,14 @@ TEST(RipLog, TheCheckFindsEveryChangeButTheLossOfWholeRecordsAtTheEnd) {
     std::string problem;
   } cases[] = {
       {"a digit of a sum", replaced("read offset: +6", "read offset: +7"),
-       "the record sealed at line 16 was changed after it was written, or a record before it "
+       "the record sealed at line 20 was changed after it was written, or a record before it "
        "was"},
       {"the last record's number", replaced("  number: 2", "  number: 3"),
-       "the record sealed at line 32 was changed after it was written, or a record before it "
+       "the record sealed at line 36 was changed after it was written, or a record before it "
        "was"},
       {"a record taken out",
        log.substr(0, first_seal_end) + log.substr(log.rfind("track:\n", second_track)),
-       "the record sealed at line 24 was changed after it was written, or a record before it "
+       "the record sealed at line 28 was changed after it was written, or a record before it "
        "was"},
       {"a seal in capitals",
        [&] {
@@ -182,10 +198,10 @@ TEST(RipLog, TheCheckFindsEveryChangeButTheLossOfWholeRecordsAtTheEnd) {
            edited[i] = static_cast<char>(std::toupper(edited[i]));
          return edited;
        }(),
-       "the record sealed at line 32 was changed after it was written, or a record before it "
+       "the record sealed at line 36 was changed after it was written, or a record before it "
        "was"},
       {"text after the last record", log + "  outcome: verified\n",
-       "text after the last sealed record, from line 33"},
+       "text after the last sealed record, from line 37"},
       {"no record", "", "no sealed record"},
       {"no seal", "disc:\n  tracks: 1\n", "no sealed record"},
   };
@@ -196,11 +212,48 @@ TEST(RipLog, TheCheckFindsEveryChangeButTheLossOfWholeRecordsAtTheEnd) {
 
 TEST(RipLog, ARecordAfterALogWithoutALineEndStartsOnALineOfItsOwn) {
   const std::string before = three_records() + "half a line";
-  EXPECT_EQ(check_log(before).problem, "text after the last sealed record, from line 33");
+  EXPECT_EQ(check_log(before).problem, "text after the last sealed record, from line 37");
   const std::string log = before + sealed_record(before, "track:\n  number: 4\n");
   EXPECT_NE(log.find("half a line\ntrack:\n  number: 4\n  sha256: "), std::string::npos);
   // The new seal covers the log as it was, the half line and the line end included.
   EXPECT_EQ(check_log(log).records, 4);
+  EXPECT_EQ(check_log(log).problem, "");
+}
+
+TEST(RipLog, ALogWrittenBeforeTheDiscRecordGavePregapsStillChecks) {
+  // Records as an older cdclip sealed them, the disc record's lines shortened.
+  const std::string older =
+      "disc:\n"
+      "  date: 2026-05-01T12:34:56Z\n"
+      "  cdclip: 1.0.0\n"
+      "  image: /music/disc.cue\n"
+      "  read offset: 0\n"
+      "  read offset source: none\n"
+      "  tracks: 1\n"
+      "  track 01: audio, start 0 (00:00:00), length 4500 (01:00:00)\n"
+      "  lead-out: 4500 (01:00:00)\n"
+      "  AccurateRip id: 001-00001194-00002329-02003c01\n"
+      "  CDDB id: 02003c01\n"
+      "  sha256: 642fdc1f44aee52af81fa0f9ae47f5b7069eddafe580fb78e47929a62f346d3b\n"
+      "track:\n"
+      "  date: 2026-05-01T12:35:00Z\n"
+      "  number: 1\n"
+      "  file: TRACK001.wav\n"
+      "  sectors: 4500\n"
+      "  outcome: failed: stopped\n"
+      "  sha256: c422385852fe744c2e47c4cddc4ca8d04825e5f63b5c02c09a177300f8c7eaa5\n";
+  EXPECT_EQ(check_log(older).records, 2);
+  EXPECT_EQ(check_log(older).problem, "");
+  // The same disc copied now gets a disc record of its own, with its pregaps, after them.
+  LogDisc disc;
+  disc.date = "2026-05-02T08:00:00Z";
+  disc.version = "1.0.0";
+  disc.image = "/music/disc.cue";
+  disc.read_offset_source = "none";
+  disc.toc = {{{1, 0, true}}, 4500};
+  EXPECT_FALSE(is_last_disc(older, disc_record(disc)));
+  const std::string log = older + sealed_record(older, disc_record(disc));
+  EXPECT_EQ(check_log(log).records, 3);
   EXPECT_EQ(check_log(log).problem, "");
 }
 

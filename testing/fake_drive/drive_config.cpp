@@ -109,6 +109,7 @@ std::string format_config(const DriveConfig& config) {
         << ' ' << t.length_sectors << "\n";
   for (const auto& t : config.tracks)
     if (t.pregap_sectors > 0) out << "pregap " << t.number << ' ' << t.pregap_sectors << "\n";
+  if (config.last_session_sector != 0) out << "last_session " << config.last_session_sector << "\n";
   const auto& f = config.faults;
   out << "read_offset " << f.read_offset << "\njitter " << f.jitter_share << ' '
       << f.jitter_max_samples << "\ndrop " << f.drop_share << ' ' << f.drop_max_samples << "\nseed "
@@ -171,7 +172,9 @@ DriveConfig read_config(std::string_view text) {
       for (auto& t : c.tracks)
         if (t.number == number) t.pregap_sectors = sectors, known = true;
       if (!known || sectors < 0) w.bad();
-    } else if (key == "read_offset")
+    } else if (key == "last_session")
+      c.last_session_sector = w.number<std::int32_t>();
+    else if (key == "read_offset")
       c.faults.read_offset = w.number<int>();
     else if (key == "jitter") {
       c.faults.jitter_share = w.number<double>();
@@ -310,6 +313,22 @@ std::vector<DiscTrack> cue_tracks(std::string_view cue, std::uint64_t bin_bytes)
     if (index00[i] >= 0 && index00[i] < tracks[i].first_sector)
       tracks[i].pregap_sectors = tracks[i].first_sector - index00[i];
   return tracks;
+}
+
+std::int32_t cue_last_session(std::string_view cue) {
+  std::int32_t first = 0;
+  bool pending = false;  // a REM SESSION of a later session waits for its first INDEX 01
+  each_line(cue, [&](std::string_view key, std::string_view rest, std::string_view line) {
+    Words w(rest, line);
+    if (key == "REM" && rest.starts_with("SESSION ")) {
+      w.word();
+      pending = w.number<int>() >= 2;
+    } else if (key == "INDEX" && pending && w.number<int>() == 1) {
+      first = msf_sectors(w.word());
+      pending = false;
+    }
+  });
+  return first;
 }
 
 std::string cue_bin_name(std::string_view cue) {

@@ -128,6 +128,8 @@ struct DriveConfig {
   std::string node;    // the device node that the library answers for
   std::string counts;  // where the library writes DriveCounts after every read
   std::vector<DiscTrack> tracks;
+  // Where the disc's last session starts (CDROMMULTISESSION), as a sector; 0: one session.
+  std::int32_t last_session_sector = 0;
   DriveFaults faults;
   FakeDriveSetup setup;
   DiscText text;
@@ -149,6 +151,9 @@ DriveCounts read_counts(std::string_view text);  // missing or unreadable lines:
 // INDEX 00 and INDEX 01 lines), the last track ending with the data file of `bin_bytes`
 // bytes.
 std::vector<DiscTrack> cue_tracks(std::string_view cue, std::uint64_t bin_bytes);
+// Where the last session of such a sheet starts: the INDEX 01 of the first track after
+// its last 'REM SESSION nn' of a session from 2 on; 0 when it has one session.
+std::int32_t cue_last_session(std::string_view cue);
 // The data file that the cue sheet names.
 std::string cue_bin_name(std::string_view cue);
 

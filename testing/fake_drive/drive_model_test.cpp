@@ -459,6 +459,7 @@ TEST(DriveConfig, ReadsBackWhatItWrites) {
   c.setup.subchannel_q = false;
   c.setup.q_crc_error_share = 0.125;
   c.setup.q_lag_sectors = 2;
+  c.last_session_sector = 14700;
   const std::string text = format_config(c);
   EXPECT_EQ(format_config(read_config(text)), text);
   EXPECT_EQ(read_config(text).setup.vendor, "TWO WORD");
@@ -488,6 +489,12 @@ TEST(DriveConfig, ReadsTheTrackTableOfAGeneratedCueSheet) {
       "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n"
       "    INDEX 00 00:57:71\n    INDEX 01 00:59:71\n";
   EXPECT_EQ(cue_tracks(with_pregap, 6000ull * 2352)[1].pregap_sectors, 150);
+  // One session, unless a REM SESSION of a later one stands before a track's INDEX 01.
+  EXPECT_EQ(cue_last_session(cue), 0);
+  EXPECT_EQ(cue_last_session("REM SESSION 01\n" + cue), 0);
+  std::string two_sessions = cue;
+  two_sessions.insert(two_sessions.find("  TRACK 02"), "REM SESSION 02\n");
+  EXPECT_EQ(cue_last_session(two_sessions), 59 * 75 + 71);
 }
 
 // The formatted Q that READ CD appends with sub-channel selection 010b, decoded here by hand.

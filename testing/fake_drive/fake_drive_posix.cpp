@@ -67,6 +67,7 @@ FakeDrive::FakeDrive(const fs::path& folder, const fs::path& cue, const DriveFau
   config.node = node_.string();
   config.counts = counts_.string();
   config.tracks = cue_tracks(cue_text, bin_bytes);
+  config.last_session_sector = cue_last_session(cue_text);
   config.faults = faults;
   config.setup = setup;
   config.text = text;

@@ -293,8 +293,8 @@ int drive_ioctl(Drive* d, unsigned long request, void* arg) {
       auto* ms = static_cast<cdrom_multisession*>(arg);
       if (!ms) return fail(EFAULT);
       if (ms->addr_format != CDROM_LBA && ms->addr_format != CDROM_MSF) return fail(EINVAL);
-      ms->xa_flag = 0;
-      put_address(m, ms->addr, ms->addr_format, 0);
+      ms->xa_flag = m.config().last_session_sector != 0;
+      put_address(m, ms->addr, ms->addr_format, m.config().last_session_sector);
       return 0;
     }
     case CDROM_GET_MCN: {
