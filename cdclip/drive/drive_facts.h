@@ -22,7 +22,7 @@ struct DriveFacts {
   std::map<int, std::int32_t> pregaps;  // track number: sectors of its pregap
 };
 
-inline constexpr std::int64_t drive_facts_lifetime_seconds = 24 * 60 * 60;
+inline constexpr std::int64_t drive_facts_lifetime_seconds = std::int64_t{24} * 60 * 60;
 
 // The whole TOC as one line: each track's number, kind, start and length, and the
 // lead-out. An entry holds it, and is taken only for the same TOC.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "cdclip/drive/q_position.h"
 #include "testing/fake_drive/drive_model.h"
@@ -62,7 +63,7 @@ struct PregapDisc {
       config.tracks.push_back(t);
       spans.push_back({n, t.first_sector, t.length_sectors, true});
     }
-    config.setup = setup;
+    config.setup = std::move(setup);
     config.faults.seed = seed;
     config.text.mcn = "0724384260910";
     for (int n = 1; n <= 10; ++n) config.text.isrcs[n] = "GBAYE680001" + std::to_string(n % 10);

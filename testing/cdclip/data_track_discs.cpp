@@ -40,7 +40,7 @@ void write_text(const std::filesystem::path& path, const std::string& text) {
 
 DiscImageFiles write_enhanced_cd(const std::filesystem::path& folder) {
   DiscImageLayout layout{{first_audio, second_audio, session_gap + 40}, {3}, "enhanced.cue", ""};
-  const DiscImageFiles files = write_disc_image(folder, layout);
+  DiscImageFiles files = write_disc_image(folder, layout);
   std::string sheet = read_text(files.cue);
   const std::string data = "  TRACK 03 MODE1/2352\n    INDEX 01 " + msf(audio_sectors) + "\n";
   const std::size_t at = sheet.find(data);
@@ -55,7 +55,7 @@ DiscImageFiles write_enhanced_cd(const std::filesystem::path& folder) {
 std::filesystem::path write_enhanced_cd_toc(const DiscImageFiles& files) {
   // The last audio track runs on over the session gap up to the data track's pregap.
   const std::string bin = "\"" + files.bin.filename().string() + "\"";
-  const std::filesystem::path toc = files.cue.parent_path() / "enhanced.toc";
+  std::filesystem::path toc = files.cue.parent_path() / "enhanced.toc";
   write_text(toc, "CD_ROM\nTRACK AUDIO\nFILE " + bin + " SWAP 0 " + msf(first_audio) +
                       "\nTRACK AUDIO\nFILE " + bin + " SWAP " + msf(first_audio) + " " +
                       msf(second_audio + session_gap - 150) +

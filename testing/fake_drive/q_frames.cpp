@@ -103,7 +103,7 @@ QFrame q_frame(const DriveConfig& config, std::int32_t lba) {
       q[3] = static_cast<std::uint8_t>(bits >> 8);
       q[4] = static_cast<std::uint8_t>(bits);
       for (int i = 0; i < 7; ++i) {
-        const int d = digit(isrc[static_cast<std::size_t>(5 + i)]);
+        const int d = digit(isrc[5 + static_cast<std::size_t>(i)]);
         q[5 + i / 2] |= static_cast<std::uint8_t>(i % 2 == 0 ? d << 4 : d);
       }
       q[9] = bcd(absolute % 75);
