@@ -1,13 +1,15 @@
-// Reads the drive's stream with READ CD, and splits a read with C2 pointers into its audio
-// and its pointers.
+// Reads the drive's stream with READ CD (or past the cache with FUA), and splits a read with
+// C2 pointers into its audio and its pointers.
 #include "cdclip/drive/drive_stream_reader.h"
 
 #include <cdio/mmc_cmds.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/drive/cdio_messages.h"
+#include "cdclip/drive/fua_read.h"
 
 namespace tunecut::cdclip {
 
@@ -16,28 +18,58 @@ ReadStatus DriveStreamReader::read(std::int32_t first, std::int32_t count,
   if (const std::string why = cutoff_.reason(); !why.empty())
     return {false, "sectors " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
                        " not read: " + why};
+  clear_library_message();
+  // Outside the program area (the lead-in, the lead-out) the drive is read as it always is.
+  const bool from_disc =
+      fua_ && reads_from() != ReadFrom::anywhere && first >= 0 && first + count <= disc_sectors_;
+  if (!(from_disc ? read_disc(first, count, audio, c2) : read_cd(first, count, audio, c2)))
+    return {false, read_error(first, count)};
+  return {};
+}
+
+bool DriveStreamReader::read_cd(std::int32_t first, std::int32_t count,
+                                std::span<std::uint8_t> audio, std::span<std::uint8_t> c2) {
   asked_ += count;
   cache_.note_read(first, count);
-  clear_library_message();
-  if (!c2_) {
-    if (mmc_read_cd(cdio_, audio.data(), first, CDIO_MMC_READ_TYPE_CDDA, false, false, 0, true,
-                    false, 0, 0, bytes_per_sector,
-                    static_cast<std::uint32_t>(count)) != DRIVER_OP_SUCCESS)
-      return {false, read_error(first, count)};
-    return {};
-  }
+  if (!c2_)
+    return mmc_read_cd(cdio_, audio.data(), first, CDIO_MMC_READ_TYPE_CDDA, false, false, 0, true,
+                       false, 0, 0, bytes_per_sector,
+                       static_cast<std::uint32_t>(count)) == DRIVER_OP_SUCCESS;
   constexpr std::size_t block = bytes_per_sector + c2_bytes_per_sector;
   buffer_.resize(block * static_cast<std::size_t>(count));
   if (mmc_read_cd(cdio_, buffer_.data(), first, CDIO_MMC_READ_TYPE_CDDA, false, false, 0, true,
                   false, 1, 0, block, static_cast<std::uint32_t>(count)) != DRIVER_OP_SUCCESS)
-    return {false, read_error(first, count)};
+    return false;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::uint8_t* from = buffer_.data() + block * static_cast<std::size_t>(i);
     std::memcpy(audio.data() + sector_bytes(i), from, bytes_per_sector);
     std::memcpy(c2.data() + static_cast<std::size_t>(i) * c2_bytes_per_sector,
                 from + bytes_per_sector, c2_bytes_per_sector);
   }
-  return {};
+  return true;
+}
+
+bool DriveStreamReader::read_disc(std::int32_t first, std::int32_t count,
+                                  std::span<std::uint8_t> audio, std::span<std::uint8_t> c2) {
+  asked_ += count;
+  cache_.note_read(first, count);
+  if (!read_fua(cdio_, first, count, audio)) return false;
+  if (!c2_) return true;
+  if (reads_from() == ReadFrom::disc_audio) {
+    std::fill(c2.begin(), c2.end(), 0);
+    return true;
+  }
+  // The pointers come with a READ CD, which the drive may answer from its cache: they count
+  // only where it holds the audio that the read with FUA brought from the disc.
+  again_.resize(sector_bytes(count));
+  if (!read_cd(first, count, again_, c2)) return false;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (std::memcmp(again_.data() + sector_bytes(i), audio.data() + sector_bytes(i),
+                    bytes_per_sector) != 0)
+      std::fill_n(c2.data() + static_cast<std::size_t>(i) * c2_bytes_per_sector,
+                  c2_bytes_per_sector, std::uint8_t{0xff});
+  }
+  return true;
 }
 
 void DriveStreamReader::defeat_cache(std::int32_t sector) {
