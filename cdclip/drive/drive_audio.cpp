@@ -101,7 +101,10 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   // A read of the cache's defeat, through the drive layer as paranoia's reads go.
   bool far_read(std::int32_t first, std::int32_t count) {
     std::vector<std::uint8_t> scratch(sector_bytes(count));
-    return drive_->read_audio(drive_.get(), scratch.data(), first, count) == count;
+    far_reading_ = true;  // a read that is to fill the cache is made without FUA
+    const bool read = drive_->read_audio(drive_.get(), scratch.data(), first, count) == count;
+    far_reading_ = false;
+    return read;
   }
 
   // Every read of the drive layer, paranoia's and the corrected reader's own.
@@ -123,8 +126,8 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
     }
     // Paranoia's reads that must come from the disc bypass the drive's cache where it lets
     // them (a read that only empties the cache is made as ever).
-    if (fua_ && buffer && corrected_.reads_from() != ReadFrom::anywhere && begin >= 0 &&
-        sectors > 0) {
+    if (fua_ && buffer && !far_reading_ && corrected_.reads_from() != ReadFrom::anywhere &&
+        begin >= 0 && sectors > 0) {
       if (drive_->nsectors > 0) sectors = std::min<long>(sectors, drive_->nsectors);
       sectors = std::min<long>(sectors, disc_sectors_ - begin);
       if (sectors > 0) {
@@ -154,6 +157,7 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   std::unique_ptr<DriveStreamReader> stream_;  // a drive's plain reads; none for an image
   bool stream_accurate_ = false;               // page 2A: the drive's stream is accurate
   bool fua_ = false;                           // the drive takes reads with FUA
+  bool far_reading_ = false;                   // in a far read of the cache's defeat
 };
 
 }  // namespace
