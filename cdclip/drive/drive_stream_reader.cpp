@@ -6,12 +6,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/drive/cdio_messages.h"
 #include "cdclip/drive/fua_read.h"
 
 namespace tunecut::cdclip {
+namespace {
+
+constexpr std::int64_t samples_per_sector = bytes_per_sector / frame_bytes;
+
+}  // namespace
 
 ReadStatus DriveStreamReader::read(std::int32_t first, std::int32_t count,
                                    std::span<std::uint8_t> audio, std::span<std::uint8_t> c2) {
@@ -59,15 +65,37 @@ bool DriveStreamReader::read_disc(std::int32_t first, std::int32_t count,
     std::fill(c2.begin(), c2.end(), 0);
     return true;
   }
-  // The pointers come with a READ CD, which the drive may answer from its cache: they count
-  // only where it holds the audio that the read with FUA brought from the disc.
+  // The pointers come with a READ CD, which the drive may answer from its cache, or read
+  // from the disc landing a little elsewhere: a sector's pointers count only where that
+  // read holds the very audio that the read with FUA brought from the disc, at its place or
+  // moved by up to a sector's samples (the pointers then moved with it). A sector it holds
+  // nowhere is flagged throughout.
   again_.resize(sector_bytes(count));
-  if (!read_cd(first, count, again_, c2)) return false;
+  again_c2_.resize(static_cast<std::size_t>(count) * c2_bytes_per_sector);
+  if (!read_cd(first, count, again_, again_c2_)) return false;
+  const auto total = static_cast<std::int64_t>(sector_bytes(count));
+  auto flagged = [&](std::int64_t byte) {
+    return byte < 0 || byte >= total ||
+           (again_c2_[static_cast<std::size_t>(byte / 8)] & (0x80 >> (byte % 8))) != 0;
+  };
   for (std::int32_t i = 0; i < count; ++i) {
-    if (std::memcmp(again_.data() + sector_bytes(i), audio.data() + sector_bytes(i),
-                    bytes_per_sector) != 0)
-      std::fill_n(c2.data() + static_cast<std::size_t>(i) * c2_bytes_per_sector,
-                  c2_bytes_per_sector, std::uint8_t{0xff});
+    const std::int64_t at = static_cast<std::int64_t>(sector_bytes(i));
+    const std::uint8_t* want = audio.data() + at;
+    std::optional<std::int64_t> found;
+    for (std::int64_t d = 0; d <= samples_per_sector && !found; ++d) {
+      for (const std::int64_t from : {at + d * frame_bytes, at - d * frame_bytes}) {
+        if (from >= 0 && from + bytes_per_sector <= total &&
+            std::memcmp(again_.data() + from, want, bytes_per_sector) == 0) {
+          found = from;
+          break;
+        }
+      }
+    }
+    std::uint8_t* pointers = c2.data() + static_cast<std::size_t>(i) * c2_bytes_per_sector;
+    std::fill_n(pointers, c2_bytes_per_sector, static_cast<std::uint8_t>(found ? 0x00 : 0xff));
+    if (!found) continue;
+    for (std::int64_t b = 0; b < static_cast<std::int64_t>(bytes_per_sector); ++b)
+      if (flagged(*found + b)) pointers[b / 8] |= static_cast<std::uint8_t>(0x80 >> (b % 8));
   }
   return true;
 }

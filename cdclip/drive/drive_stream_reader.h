@@ -51,7 +51,7 @@ class DriveStreamReader final : public SectorReader {
   bool read_cd(std::int32_t first, std::int32_t count, std::span<std::uint8_t> audio,
                std::span<std::uint8_t> c2);
   // The read from the disc: FUA, and on a reader with C2 pointers (unless only the audio is
-  // wanted) a READ CD for them; a sector whose two reads differ is flagged throughout.
+  // wanted) a READ CD for them; a sector that the READ CD does not hold is flagged throughout.
   bool read_disc(std::int32_t first, std::int32_t count, std::span<std::uint8_t> audio,
                  std::span<std::uint8_t> c2);
 
@@ -62,8 +62,9 @@ class DriveStreamReader final : public SectorReader {
   CacheDefeat& cache_;
   const ReadCutoff& cutoff_;
   std::int64_t asked_ = 0;
-  std::vector<std::uint8_t> buffer_;  // audio and C2 pointers as the drive interleaves them
-  std::vector<std::uint8_t> again_;   // the READ CD beside a read with FUA
+  std::vector<std::uint8_t> buffer_;    // audio and C2 pointers as the drive interleaves them
+  std::vector<std::uint8_t> again_;     // the READ CD beside a read with FUA
+  std::vector<std::uint8_t> again_c2_;  // its C2 pointers
 };
 
 }  // namespace tunecut::cdclip
