@@ -306,11 +306,12 @@ bool unseeable(const SweepCase& c, std::int64_t sector) {
 // come from the disc then rest on the far reads alone, and nothing in a drive's answers
 // tells a read from its cache from a read of the disc, so a re-read answered from a
 // segment that the far reads left alone gives a wrong copy that agrees with itself (the
-// man page says so). On discs as small as the sweep's (every far read keeps 512 sectors
-// from the sector read next, more than either disc has beside it), the far reads keep clear
-// of the last 64 sectors of each run when the drive tells of a buffer of 512 KB or more, and
-// of the whole run when it tells of less: only a drive that tells of 512 KB or more and
-// holds more is out of reach. A drive that honours FUA is never excused.
+// man page says so). The sweep's discs are too small for the far reads' floor (512 sectors
+// either side of the sector read next and the last 2048 of each run leave no room on them):
+// there the far reads keep clear of the buffer's worth and 64 sectors of each run when the
+// drive tells of a buffer of 512 KB or more, and of the whole run when it tells of less, so
+// only a drive that tells of 512 KB or more and holds more is out of reach. A drive that
+// honours FUA is never excused.
 bool hides_its_cache(const SweepCase& c) {
   const std::int64_t cache_kb =
       std::int64_t{c.setup.cache_sectors} * c.setup.cache_segments * 2352 / 1024;
