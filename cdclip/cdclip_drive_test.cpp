@@ -456,6 +456,71 @@ TEST_F(CdclipDrive, ACacheThatCannotBeReadPastVerifiesOnlyWhatTheDatabaseConfirm
   }
 }
 
+TEST_F(CdclipDrive, AHiddenCacheGivesNoWrongCopyWhetherTheDriveHonoursFuaOrIgnoresIt) {
+  // A cache larger than the buffer that page 2A tells, on a small disc (as the fault sweep
+  // found them): reads that slip now and then, and a second pass, re-reads and probes
+  // answered from the cache agree with the first pass where it slipped. Reads with FUA
+  // that the drive honours come from the disc; where it ignores them, the far reads keep
+  // clear of every run read since the last defeat (the drive tells of less than 512 KB).
+  const std::filesystem::path small_dir = dir.path() / "small";
+  std::filesystem::create_directories(small_dir);
+  const DiscImageFiles small = write_disc_image(small_dir, {{320, 290, 350}, {}, "disc.cue", ""});
+  const std::string small_bin = tunecut::testing::read_file(small.bin);
+  auto slips = [](std::uint64_t seed, double share, int most, int read_offset) {
+    DriveFaults f;
+    f.seed = seed;
+    f.jitter_share = share;
+    f.jitter_max_samples = most;
+    f.read_offset = read_offset;
+    return f;
+  };
+  const struct {
+    const char* name;
+    DriveFaults faults;
+    C2Support c2;
+    int segments, sectors, told_kb;
+  } drives[] = {
+      {"slips of 2 samples, C2 never set, 1 segment of 4000, says 0 KB", slips(2373, 0.5, 2, 6),
+       C2Support::never_set, 1, 4000, 0},
+      {"slips of 300 samples, no C2, 4 segments of 1000, says 64 KB", slips(2371, 0.3, 300, -1164),
+       C2Support::absent, 4, 1000, 64},
+  };
+  for (const auto& d : drives) {
+    for (const bool fua_ignored : {false, true}) {
+      SCOPED_TRACE(std::string(d.name) + (fua_ignored ? ", FUA ignored" : ", FUA honoured"));
+      const std::filesystem::path own =
+          dir.path() / ("hidden" + std::to_string(&d - drives) + (fua_ignored ? "i" : "h"));
+      std::filesystem::create_directories(own);
+      FakeDriveSetup setup;
+      setup.c2 = d.c2;
+      setup.cache_segments = d.segments;
+      setup.cache_sectors = d.sectors;
+      setup.buffer_kb = d.told_kb;
+      setup.fua_ignored = fua_ignored;
+      FakeDrive drive(own, small.cue, d.faults, setup);
+      const ProgramResult r =
+          cdclip(drive, 1, {{"CDCLIP_READ_OFFSET", signed_text(d.faults.read_offset)}});
+      const std::string wav = wav_name(1);
+      if (r.exit_code == 0) {
+        // Track 1 as the drive's offset gives it: silence before the disc's first sample.
+        const std::int64_t shift = std::int64_t{d.faults.read_offset} * frame_bytes;
+        std::string audio(sector_bytes(320), '\0');
+        for (std::int64_t b = 0; b < static_cast<std::int64_t>(audio.size()); ++b)
+          if (b + shift >= 0) audio[static_cast<std::size_t>(b)] = small_bin[b + shift];
+        const auto header = wav_header(static_cast<std::uint32_t>(audio.size()));
+        EXPECT_EQ(dir.read(wav), std::string(header.begin(), header.end()) + audio)
+            << "a wrong copy with exit 0: " << r.err;
+        std::filesystem::remove(dir.path() / wav);
+      } else {
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / wav));
+      }
+      std::printf("%s, %s: exit %d\n", d.name, fua_ignored ? "FUA ignored" : "FUA honoured",
+                  r.exit_code);
+    }
+  }
+}
+
 // The disc's sums as a copy of a pressing whose audio stands `shift` samples later on the
 // disc (silence beyond the disc's ends): what a drive with offset 0 reads of it when
 // corrected by +shift.

@@ -5,9 +5,10 @@
 // earlier file there stays as it was) and no temporary file; never by a signal, never past the
 // time limit. The one thing no reading can see is let pass: sectors that a drive without working
 // C2 flags reads wrong the same way on every read (or on the first reads of both passes); such
-// a copy must be exact everywhere else. A drive whose cache holds more than the buffer it
-// reports can answer a re-read from the cache, which no answer of the drive tells from a read
-// of the disc: such a copy is counted apart, not failed.
+// a copy must be exact everywhere else. A drive that ignores FUA and whose cache holds more
+// than the buffer it reports can answer a re-read from the cache, which no answer of the
+// drive tells from a read of the disc: where the far reads cannot reach past it (see
+// hides_its_cache), such a copy is counted apart, not failed.
 //
 // Needs root (mknod); skipped otherwise. Knobs, for a run by hand:
 //   CDCLIP_SWEEP_SEEDS=1000-1999  the seeds (a list such as 3,17,40-49)
@@ -300,14 +301,22 @@ bool unseeable(const SweepCase& c, std::int64_t sector) {
   return false;
 }
 
-// A drive whose cache holds more than the buffer its capabilities page reports: the far
-// reads that defeat a cache are sized from that report, and nothing in a drive's answers
-// tells a read from its cache from a read of the disc, so such a drive can give a re-read
-// from its cache and a wrong copy that agrees with itself (the man page says so).
+// A drive whose cache holds more than the buffer its capabilities page reports, and that
+// takes reads with FUA but answers them from its cache all the same: the reads that must
+// come from the disc then rest on the far reads alone, and nothing in a drive's answers
+// tells a read from its cache from a read of the disc, so a re-read answered from a
+// segment that the far reads left alone gives a wrong copy that agrees with itself (the
+// man page says so). The sweep's discs are too small for the far reads' floor (512 sectors
+// either side of the sector read next and the last 2048 of each run leave no room on them):
+// there the far reads keep clear of the buffer's worth and 64 sectors of each run when the
+// drive tells of a buffer of 512 KB or more, and of the whole run when it tells of less, so
+// only a drive that tells of 512 KB or more and holds more is out of reach. A drive that
+// honours FUA is never excused.
 bool hides_its_cache(const SweepCase& c) {
   const std::int64_t cache_kb =
       std::int64_t{c.setup.cache_sectors} * c.setup.cache_segments * 2352 / 1024;
-  return c.setup.cache_sectors > 0 && c.setup.buffer_kb >= 0 && c.setup.buffer_kb < cache_kb;
+  return c.setup.fua_ignored && c.setup.cache_sectors > 0 && c.setup.buffer_kb >= 512 &&
+         c.setup.buffer_kb < cache_kb;
 }
 
 // The copy cdclip should make of the track, as samples of the disc (-1: silence): it takes

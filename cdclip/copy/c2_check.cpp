@@ -21,6 +21,7 @@ C2Check check_c2(SectorReader& reader, const TrackWindow& window, const CopySect
       if (k >= 0 && k < window.length_sectors) flagged.insert(k);
   };
   std::vector<std::uint8_t> buffer(sector_bytes(pass_read_sectors)), mine(bytes_per_sector);
+  const ReadingFrom disc(reader, ReadFrom::disc);
   reader.defeat_cache(disc_sector_of(window, 0));
   for (std::int32_t done = 0; done < window.length_sectors;) {
     limits.check_stop();

@@ -102,6 +102,9 @@ AlignmentVote vote_on_alignment(SectorReader& reader, const TrackWindow& window,
   const std::vector<std::int32_t> spots = probe_spots(window.length_sectors, rule.most_probes);
   std::vector<std::uint8_t> sector(bytes_per_sector), probe(sector_bytes(probe_sectors));
   std::set<std::int32_t> probed;
+  // From the disc: a probe answered from the cache would only repeat a pass's read. A
+  // probe finds where the audio lands; C2 pointers only take its vote away.
+  const ReadingFrom disc(reader, ReadFrom::disc_audio);
   reader.defeat_cache(disc_sector_of(window, spots.front()));
   for (int made = 0; made < rule.most_probes; ++made) {
     limits.check_stop();

@@ -436,6 +436,7 @@ bool stream_holds_steady(SectorReader& reader, std::int32_t first_sector,
   auto start_of = [&](int k) {
     return first_sector + (length_sectors - span - 1) * (2 * k + 1) / (2 * spans);
   };
+  const ReadingFrom disc(reader, ReadFrom::disc_audio);
   for (int round = 0; round < reads; ++round) {
     reader.defeat_cache(start_of(0));
     for (int k = 0; k < spans; ++k) {

@@ -156,6 +156,7 @@ bool rereads_agree(SectorReader& reader, const TrackWindow& window, const FirstP
                    std::int32_t from, std::int32_t count) {
   if (count <= 0) return true;
   std::vector<std::uint8_t> audio(sector_bytes(count));
+  const ReadingFrom disc(reader, ReadFrom::disc);
   reader.defeat_cache(disc_sector_of(window, from));
   const WindowRead got = read_window(reader, window, from, count, audio);
   if (!got.ok) return false;
@@ -177,6 +178,10 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
   std::int32_t differing_run = 0;
   // The hash of each sector's audio once two reads agreed on it.
   std::vector<std::optional<SectorHash>> settled(static_cast<std::size_t>(window.length_sectors));
+  // The pass's own reads need no C2 pointers: a sector that both passes read alike counts
+  // only where the first pass's read was clean, and a sector that needs re-reads is
+  // confirmed only by a re-read that is clean.
+  const ReadingFrom disc(reader, ReadFrom::disc_audio);
   reader.defeat_cache(disc_sector_of(window, 0));
   pass.ran_out_of_time = !read_in_chunks(
       reader, window, limits,
@@ -219,6 +224,7 @@ SecondPass read_second_pass(SectorReader& reader, const TrackWindow& window,
           for (int attempt = 0; attempt < limits.most_rereads && !confirmed; ++attempt) {
             limits.check_stop();
             if (limits.out_of_time()) break;  // the pass ends at the next chunk
+            const ReadingFrom with_c2(reader, ReadFrom::disc);
             reader.defeat_cache(disc_sector_of(window, index));
             const SingleRead single = read_again(
                 reader, window, index, index > 0 ? settled[index - 1] : std::nullopt, again);

@@ -3,6 +3,7 @@
 #include "cdclip/drive/cache_defeat.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "cdclip/disc/cd_audio.h"
 
@@ -16,16 +17,22 @@ constexpr std::int32_t reach_before = 512;
 constexpr std::int32_t far_from_sector = 512;
 // Of a run the drive read, a segment holds at most its last buffer's worth, and the drive
 // may have read ahead past it. The far reads keep clear of that and of this much more (for
-// a drive that tells of a smaller buffer than it has, or none), or on a disc too small for
-// that, of the buffer's worth and a little.
+// a drive that tells of a smaller buffer than it has, or none). A far read inside what a
+// segment holds is answered from it and pushes nothing out.
 constexpr std::int32_t wide_held = 2048, wide_ahead = 128;
-constexpr std::int32_t narrow_held = 64, narrow_ahead = 16;
+// On a disc too small for that, of the buffer's worth and a little, when the drive tells of
+// a buffer that drives have; a drive that tells of none, or of less, may hold a whole run,
+// and the far reads keep clear of all of it.
+constexpr int plausible_buffer_kb = 512;
+constexpr std::int32_t narrow_held = 64, whole_run = std::numeric_limits<std::int32_t>::max(),
+                       narrow_ahead = 16;
 // Sectors of one far read command; a run longer than this takes several in a row.
 constexpr std::int32_t command_sectors = 24;
 
 }  // namespace
 
 void CacheDefeat::set_buffer_kb(int kb) {
+  buffer_kb_ = std::max(kb, 0);
   buffer_ = kb <= 0 ? 0
                     : static_cast<std::int32_t>((std::int64_t{kb} * 1024 + bytes_per_sector - 1) /
                                                 bytes_per_sector);
@@ -59,7 +66,8 @@ std::vector<std::int32_t> CacheDefeat::places(std::int32_t sector, std::int32_t 
     if (run.own)
       kept.push_back({run.first, run.end + 1, true});
     else
-      kept.push_back({std::max(run.first, run.end - held), run.end + read_ahead, false});
+      kept.push_back(
+          {run.end - run.first > held ? run.end - held : run.first, run.end + read_ahead, false});
   }
   std::sort(kept.begin(), kept.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
   // The free stretches between them; a place leaves a sector free on either side.
@@ -88,7 +96,8 @@ std::int64_t CacheDefeat::defeat(std::int32_t sector) {
   const std::int32_t length = run_sectors();
   std::vector<std::int32_t> at = places(sector, length + 2, wide_held, wide_ahead);
   if (static_cast<int>(at.size()) < far_places)
-    at = places(sector, length + 2, narrow_held, narrow_ahead);
+    at = places(sector, length + 2, buffer_kb_ >= plausible_buffer_kb ? narrow_held : whole_run,
+                narrow_ahead);
   const auto room = static_cast<std::int64_t>(at.size());
   // far_places spread over the room there is, then the others for any the drive refuses.
   if (room > far_places) {

@@ -52,14 +52,15 @@ class CacheDefeat {
   std::int32_t run_sectors() const;  // of each far read
   // Places for the far reads, `step` apart, the highest first; fewer than far_places when
   // there is no room. They keep clear of `sector` and of what the drive may hold: of each
-  // run it read, the last `least_held` sectors (or the buffer's worth when more) and
-  // `read_ahead` after it.
+  // run it read, the last `least_held` sectors (or the buffer's worth when more; all of the
+  // run when it is shorter) and `read_ahead` after it.
   std::vector<std::int32_t> places(std::int32_t sector, std::int32_t step, std::int32_t least_held,
                                    std::int32_t read_ahead) const;
 
   std::int32_t first_, end_;
   FarRead read_;
   std::int32_t buffer_ = 0;  // sectors
+  int buffer_kb_ = 0;        // as page 2A tells it
   std::vector<Run> runs_;    // read since the last defeat, or by it
   bool failed_ = false;
   bool in_defeat_ = false;  // the reads noted are the far reads

@@ -14,6 +14,7 @@
 #include "cdclip/drive/drive_capabilities.h"
 #include "cdclip/drive/drive_read_route.h"
 #include "cdclip/drive/drive_stream_reader.h"
+#include "cdclip/drive/fua_read.h"
 #include "cdclip/drive/paranoia_library.h"
 
 namespace tunecut::cdclip {
@@ -65,9 +66,16 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
     const StreamCapabilities caps = stream_capabilities(cdio, trial);
     cache_.set_buffer_kb(caps.buffer_kb);
     cache_.note_read(trial, 1);
-    stream_ = std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2, cache_, cutoff_);
+    fua_ = caps.fua;
+    stream_ =
+        std::make_unique<DriveStreamReader>(cdio, disc_sectors_, caps.c2, fua_, cache_, cutoff_);
     stream_accurate_ = caps.accurate;
   }
+  ~ParanoiaDriveAudio() override {
+    if (fua_) end_fua_reads(drive_->p_cdio);
+  }
+  ParanoiaDriveAudio(const ParanoiaDriveAudio&) = delete;
+  ParanoiaDriveAudio& operator=(const ParanoiaDriveAudio&) = delete;
 
   lsn_t track_first_sector(track_t track) const override {
     return paranoia_library().cdio_cddap_track_firstsector(drive_.get(), track);
@@ -93,7 +101,10 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   // A read of the cache's defeat, through the drive layer as paranoia's reads go.
   bool far_read(std::int32_t first, std::int32_t count) {
     std::vector<std::uint8_t> scratch(sector_bytes(count));
-    return drive_->read_audio(drive_.get(), scratch.data(), first, count) == count;
+    far_reading_ = true;  // a read that is to fill the cache is made without FUA
+    const bool read = drive_->read_audio(drive_.get(), scratch.data(), first, count) == count;
+    far_reading_ = false;
+    return read;
   }
 
   // Every read of the drive layer, paranoia's and the corrected reader's own.
@@ -113,6 +124,21 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
       asked_ += sectors;
       return std::min(replacement_(buffer, begin, sectors), sectors);
     }
+    // Paranoia's reads that must come from the disc bypass the drive's cache where it lets
+    // them (a read that only empties the cache is made as ever).
+    if (fua_ && buffer && !far_reading_ && corrected_.reads_from() != ReadFrom::anywhere &&
+        begin >= 0 && sectors > 0) {
+      if (drive_->nsectors > 0) sectors = std::min<long>(sectors, drive_->nsectors);
+      sectors = std::min<long>(sectors, disc_sectors_ - begin);
+      if (sectors > 0) {
+        asked_ += sectors;
+        const auto count = static_cast<std::int32_t>(sectors);
+        return read_fua(drive_->p_cdio, begin, count,
+                        std::span(static_cast<std::uint8_t*>(buffer), sector_bytes(count)))
+                   ? sectors
+                   : (errno = EIO, -1);
+      }
+    }
     asked_ += sectors;
     return route_.library_read(buffer, begin, sectors);
   }
@@ -130,6 +156,8 @@ class ParanoiaDriveAudio final : public DriveAudio, private DriveReadTarget {
   CorrectedReader corrected_;
   std::unique_ptr<DriveStreamReader> stream_;  // a drive's plain reads; none for an image
   bool stream_accurate_ = false;               // page 2A: the drive's stream is accurate
+  bool fua_ = false;                           // the drive takes reads with FUA
+  bool far_reading_ = false;                   // in a far read of the cache's defeat
 };
 
 }  // namespace

@@ -105,7 +105,10 @@ TEST(DriveAudio, CorrectedReadsKeepTheDiscsByteOrder) {
 
 TEST(DriveAudio, ParanoiaUnderTheSecureCopyGivesAnExactTrackFromAJitteringDrive) {
   TempDir dir;
-  const std::vector<std::int32_t> lengths = {300, 900, 300};
+  // A first track long enough for the far reads: they keep clear of the last 2048 sectors
+  // that paranoia read (it reads on to the disc's end), and on a disc too small for that,
+  // of all of them, as a drive that tells of no buffer may hold every one.
+  const std::vector<std::int32_t> lengths = {2500, 900, 300};
   const auto files = write_disc_image(dir.path(), {lengths, {}, "disc.cue", ""});
   JitteringDrive jitter;
   {
@@ -127,7 +130,7 @@ TEST(DriveAudio, ParanoiaUnderTheSecureCopyGivesAnExactTrackFromAJitteringDrive)
   ASSERT_TRUE(audio) << error;
   EXPECT_EQ(audio->stream_reader(), nullptr);  // no page 2A to say the stream is accurate
 
-  const TrackSpan track{2, 300, 900, true};
+  const TrackSpan track{2, 2500, 900, true};
   FakeTrackFile file;
   NoProgress progress;
   const CopyResult copy = copy_securely(*audio, track, {std::int64_t{900} * 588, false, false},

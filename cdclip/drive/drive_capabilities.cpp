@@ -1,4 +1,5 @@
-// Asks a drive for its name, its capabilities page and a trial read with C2 pointers.
+// Asks a drive for its name, its capabilities page, a trial read with C2 pointers and one
+// with FUA.
 #include "cdclip/drive/drive_capabilities.h"
 
 #include <cdio/mmc_cmds.h>
@@ -9,6 +10,7 @@
 #include "cdclip/disc/cd_audio.h"
 #include "cdclip/disc/sector_reader.h"
 #include "cdclip/drive/cdio_messages.h"
+#include "cdclip/drive/fua_read.h"
 
 namespace tunecut::cdclip {
 namespace {
@@ -20,20 +22,8 @@ std::string trimmed(const char* text) {
   return s;
 }
 
-}  // namespace
-
-std::string DriveName::identity() const {
-  if (vendor.empty() && model.empty() && revision.empty()) return "(unnamed)";
-  return vendor + " " + model + " " + revision;
-}
-
-DriveName drive_name(CdIo_t* cdio) {
-  cdio_hwinfo_t hw{};
-  if (!cdio_get_hwinfo(cdio, &hw)) return {};
-  return {trimmed(hw.psz_vendor), trimmed(hw.psz_model), trimmed(hw.psz_revision)};
-}
-
-StreamCapabilities stream_capabilities(CdIo_t* cdio, lsn_t trial_sector) {
+// What page 2A says, and the trial read with C2 pointers.
+StreamCapabilities page_capabilities(CdIo_t* cdio, lsn_t trial_sector) {
   std::uint8_t page[256] = {};
   clear_library_message();
   if (mmc_mode_sense_10(cdio, page, sizeof page, CDIO_MMC_CAPABILITIES_PAGE) != DRIVER_OP_SUCCESS)
@@ -52,6 +42,26 @@ StreamCapabilities stream_capabilities(CdIo_t* cdio, lsn_t trial_sector) {
                           0, true, false, 1, 0, static_cast<std::uint16_t>(trial.size()),
                           1) == DRIVER_OP_SUCCESS;
   }
+  return caps;
+}
+
+}  // namespace
+
+std::string DriveName::identity() const {
+  if (vendor.empty() && model.empty() && revision.empty()) return "(unnamed)";
+  return vendor + " " + model + " " + revision;
+}
+
+DriveName drive_name(CdIo_t* cdio) {
+  cdio_hwinfo_t hw{};
+  if (!cdio_get_hwinfo(cdio, &hw)) return {};
+  return {trimmed(hw.psz_vendor), trimmed(hw.psz_model), trimmed(hw.psz_revision)};
+}
+
+StreamCapabilities stream_capabilities(CdIo_t* cdio, lsn_t trial_sector) {
+  StreamCapabilities caps = page_capabilities(cdio, trial_sector);
+  caps.fua = fua_reads_work(cdio, trial_sector);
+  clear_library_message();  // a drive that refuses the trial is no fault
   return caps;
 }
 
