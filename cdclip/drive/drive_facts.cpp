@@ -159,7 +159,8 @@ std::optional<KeptDriveFacts> decode_drive_facts(std::string_view text,
       if (!track || *track > 99) return std::nullopt;
       if (key == "pregap") {
         const auto sectors = number<std::int32_t>(rest);
-        if (!sectors || *sectors < 1 || !kept.facts.pregaps_known) return std::nullopt;
+        if (*track < 1 || !sectors || *sectors < 1 || !kept.facts.pregaps_known)
+          return std::nullopt;
         kept.facts.pregaps[*track] = *sectors;
       } else if (key == "track") {
         if (!rest.empty() || *track < 1) return std::nullopt;

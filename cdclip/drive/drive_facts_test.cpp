@@ -83,6 +83,7 @@ TEST(DriveFacts, RefusesAMalformedEntry) {
       {"another format", replaced("facts 1", "facts 2")},
       {"a time that is no number", replaced("written 1766000000", "written soon")},
       {"a pregap of nothing", replaced("pregap 2 150", "pregap 2 0")},
+      {"a pregap of track 0", replaced("pregap 2 150", "pregap 0 150")},
       {"an ISRC too short", replaced("GBAYE6800011", "GBAYE680001")},
       {"a bad catalog", replaced("0724384260910", "07243842609X0")},
       {"an unknown flag", replaced("pre_emphasis", "loud")},
