@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string key;
   const std::size_t first_end = text.find('\n');
   if (first_end != std::string_view::npos) {
-    const std::string_view second = text.substr(first_end + 1, text.find('\n', first_end + 1) -
-                                                                   first_end - 1);
+    const std::string_view second =
+        text.substr(first_end + 1, text.find('\n', first_end + 1) - first_end - 1);
     if (second.starts_with("toc ")) key = std::string(second.substr(4));
   }
   const auto kept = decode_drive_facts(text, key);
