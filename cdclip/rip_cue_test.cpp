@@ -38,6 +38,34 @@ std::string sums_of(const ProgramResult& copy) {
   return sectors == std::string::npos ? copy.err : copy.err.substr(sectors, speed - sectors);
 }
 
+// Copies `tracks` of `image` to rip/TRACK00n.wav (logged in rip.log), then the same tracks
+// of the copies' sheet, rip/cdclip.cue, to the names `again_name` gives in again/ (logged
+// in again.log): each copy from the sheet has the sums of the copy from the image.
+void copy_and_copy_back(const TempDir& dir, const fs::path& image, const std::vector<int>& tracks,
+                        const std::vector<std::string>& switches,
+                        const std::function<std::string(int)>& again_name) {
+  fs::create_directories(dir / "rip");
+  fs::create_directories(dir / "again");
+  const auto copy = [&](const fs::path& device, const std::string& wav, int k, const char* log) {
+    std::vector<std::string> args = {wav, "/track=" + std::to_string(k)};
+    args.insert(args.end(), switches.begin(), switches.end());
+    return cdclip(dir, device, args, (dir / log).string());
+  };
+  std::vector<std::string> sums;
+  for (const int k : tracks) {
+    const ProgramResult first =
+        copy(image, "rip/TRACK00" + std::to_string(k) + ".wav", k, "rip.log");
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    sums.push_back(sums_of(first));
+  }
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    const ProgramResult again =
+        copy(dir / "rip/cdclip.cue", "again/" + again_name(tracks[i]), tracks[i], "again.log");
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(sums_of(again), sums[i]) << tracks[i];
+  }
+}
+
 // The disc record's lines but those that name the source or the time.
 std::map<std::string, std::string> disc_lines(const std::string& log) {
   auto values = log_records(log).at(0).values;
@@ -101,24 +129,9 @@ TEST(RipCue, ACopiedDiscReadBackFromItsCueSheetIsTheSameDisc) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const fs::path image = c.image(dir);
-    fs::create_directories(dir / "rip");
-    fs::create_directories(dir / "again");
-    std::vector<std::string> sums;
-    for (int k = 1; k <= 3; ++k) {
-      const std::string wav = "rip/TRACK00" + std::to_string(k) + ".wav";
-      const ProgramResult copy = cdclip(dir, image, {wav, "/track=" + std::to_string(k), "/wav"},
-                                        (dir / "rip.log").string());
-      ASSERT_EQ(copy.exit_code, 0) << copy.err;
-      sums.push_back(sums_of(copy));
-    }
+    ASSERT_NO_FATAL_FAILURE(copy_and_copy_back(dir, image, {1, 2, 3}, {"/wav"},
+                                               [](int k) { return std::to_string(k) + ".wav"; }));
     const fs::path sheet = dir / "rip/cdclip.cue";
-    for (int k = 1; k <= 3; ++k) {
-      const std::string wav = "again/" + std::to_string(k) + ".wav";
-      const ProgramResult copy = cdclip(dir, sheet, {wav, "/track=" + std::to_string(k), "/wav"},
-                                        (dir / "again.log").string());
-      ASSERT_EQ(copy.exit_code, 0) << copy.err;
-      EXPECT_EQ(sums_of(copy), sums[static_cast<std::size_t>(k - 1)]) << k;
-    }
     // The same TOC, ids and metadata in the log and in the listing.
     EXPECT_EQ(disc_lines(dir.read("again.log")), disc_lines(dir.read("rip.log")));
     const auto listing = [&](const fs::path& device) {
@@ -248,27 +261,11 @@ TEST(RipCue, ADiscWithDataTracksReadBackFromItsCueSheetIsTheSameDisc) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const fs::path image = c.image(dir);
-    fs::create_directories(dir / "rip");
-    fs::create_directories(dir / "again");
-    std::vector<std::string> sums;
-    for (const int k : c.audio) {
-      const std::string n = std::to_string(k);
-      const ProgramResult copy = cdclip(dir, image, {"rip/TRACK00" + n + ".wav", "/track=" + n},
-                                        (dir / "rip.log").string());
-      ASSERT_EQ(copy.exit_code, 0) << copy.err;
-      sums.push_back(sums_of(copy));
-    }
+    ASSERT_NO_FATAL_FAILURE(copy_and_copy_back(dir, c.image(dir), c.audio, {}, [](int k) {
+      return "TRACK00" + std::to_string(k) + ".wav";
+    }));
     const std::string sheet = dir.read("rip/cdclip.cue");
     EXPECT_NE(sheet.find(c.data_lines), std::string::npos) << sheet;
-    for (std::size_t i = 0; i < c.audio.size(); ++i) {
-      const std::string n = std::to_string(c.audio[i]);
-      const ProgramResult copy =
-          cdclip(dir, dir / "rip/cdclip.cue", {"again/TRACK00" + n + ".wav", "/track=" + n},
-                 (dir / "again.log").string());
-      ASSERT_EQ(copy.exit_code, 0) << copy.err;
-      EXPECT_EQ(sums_of(copy), sums[i]) << n;
-    }
     // The data track is where it was, and is no audio to copy.
     const std::string data = std::to_string(c.data);
     const ProgramResult refused =
